@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing need, when they are missing.
+# Without the right to install, it prints the exact command to run instead.
+set -e
+PKGS="cmake ninja-build g++ clang libgtest-dev libgmock-dev"
+[ -n "$HOP_SETUP_EXTRA" ] && PKGS="$PKGS $HOP_SETUP_EXTRA"
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$missing"
+  apt-get update -qq >/dev/null 2>&1 || true
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  echo "Installing:$missing"
+  sudo apt-get update -qq >/dev/null 2>&1 || true
+  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+else
+  echo "Missing packages:$missing"
+  echo "Run: sudo apt-get install$missing"
+  exit 1
+fi

@@ -1,0 +1,67 @@
+#include "builder/builder_run.h"
+
+#include "builder/read_link_list.h"
+#include "builder/read_station_list.h"
+#include "builder/reserve_tables.h"
+#include "builder/run_update.h"
+#include "builder/sort_links.h"
+#include "builder/write_fast_file.h"
+#include "common/program_exit.h"
+
+namespace hop {
+
+std::string BuilderBanner() {
+  return "HOPBUILD V" HOP_VERSION " - \x9a" "bersetzt Stations- und Linkliste f\x81r HOPWATCH";
+}
+
+void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
+  if (args.raw.size() >= 2) {
+    t.out.Write("\nAufruf:\n");
+    t.out.Write("HOPBUILD            - Erzeugt HOPWATCH.FST aus\n");
+    t.out.Write("                     Hopwatch.STN und Hopwatch.LNK\n");
+    t.out.Write("HOPBUILD UpdateFile - Verarbeitet Update-File und schreibt\n");
+    t.out.Write("                     Hopwatch.STN und Hopwatch.LNK neu\n");
+    throw ProgramExit{0, ""};
+  }
+  ReserveTables(t);
+  t.stations[0].Call = "?";
+  if (args.raw.size() == 1) {
+    RunUpdate(t, args.raw[0], args.text[0]);
+  } else {
+    WriteStageLine(t.out, "Digipeater laden ");
+    ReadStationList(t);
+    SwitchToLinkTable(t);
+    WriteStageLine(t.out, "Linktabelle aufbauen ");
+    ReadLinkList(t);
+    WriteStageLine(t.out, "Linktabelle sortieren");
+    SortLinks(t, 1, t.LinkCount, 1, t.StationCount);
+    WriteStageLine(t.out, "Datentabelle speichern ");
+    WriteFastFile(t);
+  }
+  t.out.Write("\n");
+}
+
+void ShowBuilderStatistics(BuilderTables& t) {
+  t.out.Write("\nAnzahl der Eintr\x84ge: " + std::to_string(t.StationCount) + " (max: " +
+              std::to_string(t.MaxStations) + ") - Anzahl der Links: " +
+              std::to_string(t.LinkCount) + " (max: " + std::to_string(t.MaxLinks) + ")\n");
+  t.out.Write("Freier Speicher: noch " + std::to_string(t.budget.LargestFreeBlock()) + " Bytes \n");
+  t.out.Write("\n");
+}
+
+int BuilderMain(const BuilderArgs& args, const DataDirPlaces& places, MemoryBudget& budget,
+                OutputSink& out) {
+  try {
+    BuilderTables t(FindDataFiles(places), budget, out);
+    out.Write("\n" + BuilderBanner() + "\n");
+    RunBuilder(t, args);
+    ShowBuilderStatistics(t);
+    out.Write("\n");
+    return 0;
+  } catch (const ProgramExit& e) {
+    if (!e.message.empty()) out.Write(e.message + "\n");
+    return e.status;
+  }
+}
+
+}  // namespace hop

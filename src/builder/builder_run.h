@@ -1,0 +1,29 @@
+// The builder's entry: find the data, banner, RunBuilder (build stages or update run),
+// statistics.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "builder/builder_tables.h"
+
+namespace hop {
+
+struct BuilderArgs {
+  std::vector<std::string> raw;   // as given (file names)
+  std::vector<std::string> text;  // the same in code page 437 (messages)
+};
+
+std::string BuilderBanner();
+
+// The stage driver: usage text for two or more arguments, tables, then the update run or the
+// four build stages.
+void RunBuilder(BuilderTables& t, const BuilderArgs& args);
+// Builder form of the statistics.
+void ShowBuilderStatistics(BuilderTables& t);
+
+// The whole run. Writes everything to out (messages of a program end included) and returns the
+// exit status.
+int BuilderMain(const BuilderArgs& args, const DataDirPlaces& places, MemoryBudget& budget,
+                OutputSink& out);
+
+}  // namespace hop

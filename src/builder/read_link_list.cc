@@ -1,0 +1,104 @@
+#include "builder/read_link_list.h"
+
+#include <cmath>
+
+#include "builder/fields.h"
+#include "common/codes.h"
+#include "common/cp437.h"
+#include "common/find_station.h"
+#include "common/numbers.h"
+#include "common/program_exit.h"
+#include "common/text_reader.h"
+
+namespace hop {
+
+double ParseLinkBaud(std::string_view text) {
+  std::optional<double> x = ParseDecimalNumber(text);
+  if (!x || !std::isfinite(*x)) return 1200;
+  double whole = std::trunc(*x);
+  if (whole > 2147483647.0 || whole < -2147483648.0) return 1200;
+  return *x;
+}
+
+uint8_t LinkWeight(uint8_t status, double x) {
+  double factor;
+  switch (status) {
+    case 4: return 1;
+    case 1:
+    case 3: return 255;
+    case 2:
+    case 5: factor = 6460; break;
+    default: factor = 3230; break;
+  }
+  if (x <= 0) return 255;
+  double w = std::floor(factor * std::exp(-0.68 * std::log(x)) + 0.5);
+  return w >= 255 ? 255 : static_cast<uint8_t>(w);
+}
+
+void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x) {
+  link.Status = status;
+  link.Stand = FitText(stand, 4);
+  link.Baud = static_cast<int32_t>(std::trunc(x));
+  link.Weight = LinkWeight(status, x);
+  if (x == 999999) {
+    link.Baud = 9600;
+    link.Weight = 1;
+    link.Status = 4;
+  }
+}
+
+int16_t FindStationInTable(const BuilderTables& t, std::string_view call) {
+  std::string key = FitText(call, 9);
+  return static_cast<int16_t>(FindStationIn(t.StationCount, key, [&](long i) -> const std::string& {
+    return t.stations[static_cast<size_t>(i)].Call;
+  }));
+}
+
+void ReadLinkList(BuilderTables& t) {
+  TextFileReader reader;
+  if (int err = reader.Open(t.files.LinkFileName); err != 0)
+    ThrowRuntimeError(err, "open", t.files.LinkFileName);
+  int i = 1;
+  while (true) {
+    std::string line = reader.ReadLine();
+    while (!line.empty() && (line[0] == '#' || line[0] == ';') && !reader.AtEnd())
+      line = reader.ReadLine();
+    bool comment = !line.empty() && (line[0] == '#' || line[0] == ';');
+    if (!comment && line.find(',') != std::string::npos) {
+      std::string rest = RemoveBlanks(Upcased(line));
+      std::string callA = TakeField(rest);
+      std::string callB = TakeField(rest);
+      uint8_t status = LinkStatusFromLetters(rest);
+      TakeField(rest);
+      std::string stand = TakeField(rest);
+      double x = ParseLinkBaud(rest);
+      int16_t a = FindStationInTable(t, callA);
+      int16_t b = FindStationInTable(t, callB);
+      if (a != 0 && b != 0) {
+        LinkRecord& link = t.links[static_cast<size_t>(i)];
+        link = LinkRecord{};
+        link.From = a;
+        link.To = b;
+        link.ToType = t.stations[static_cast<size_t>(b)].Type;
+        SetLinkValues(link, status, stand, x);
+        ++i;
+        if (i % 100 == 0) t.out.Write(".");
+        LinkRecord& back = t.links[static_cast<size_t>(i)];
+        back = link;
+        back.From = b;
+        back.To = a;
+        back.ToType = t.stations[static_cast<size_t>(a)].Type;
+        ++i;
+        if (i >= t.MaxLinks) {
+          t.out.Write("\n\r Zu viele Links!\n");
+          throw ProgramExit{i & 0xFF, ""};
+        }
+      }
+    }
+    if (reader.AtEnd()) break;
+  }
+  t.LinkCount = static_cast<int16_t>(i - 1);
+  reader.Close();
+}
+
+}  // namespace hop

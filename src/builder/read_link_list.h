@@ -1,0 +1,30 @@
+// ReadLinkList: the link list into the link table, every connection as two records, with the
+// routing weight of each link.
+#pragma once
+#include <string_view>
+
+#include "builder/builder_tables.h"
+
+namespace hop {
+
+// The baud field of a link: a decimal number, or 1200 when it is not valid (also empty, or out
+// of the signed 32-bit range once its fraction is dropped).
+double ParseLinkBaud(std::string_view text);
+
+// Weight from status and baud number x (before its fraction is dropped): wire 1; planned and
+// defective 255; in test and unstable 6460 * x^-0.68, in operation 3230 * x^-0.68, rounded and
+// capped at 255; x of 0 or below gives 255.
+uint8_t LinkWeight(uint8_t status, double x);
+
+// Fills status, date, baud and weight of a link from its fields, the 999999 wire override
+// included.
+void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x);
+
+// Finds a call (cut or filled to 9 characters) in station slots 0..StationCount.
+int16_t FindStationInTable(const BuilderTables& t, std::string_view call);
+
+// Reads LinkFileName into link slots 1..n, sets LinkCount; a full table ends the run
+// (" Zu viele Links!", exit status: the next free slot, low 8 bits).
+void ReadLinkList(BuilderTables& t);
+
+}  // namespace hop

@@ -1,0 +1,81 @@
+#include "builder/read_station_list.h"
+
+#include "builder/fields.h"
+#include "common/codes.h"
+#include "common/cp437.h"
+#include "common/find_station.h"
+#include "common/numbers.h"
+#include "common/program_exit.h"
+#include "common/text_reader.h"
+
+namespace hop {
+namespace {
+
+bool IsComment(const std::string& line) {
+  return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+}  // namespace
+
+void ReadStationFields(std::string rest, StationRecord& r) {
+  r.EntryNo = static_cast<uint8_t>(ParseWholeNumber(TakeField(rest)).value_or(0) & 0xFF);
+  r.Status = StationStatusFromLetters(rest);
+  TakeField(rest);
+  r.Stand = FitText(TakeField(rest), 4);
+  r.Type = TypeFromLetters(rest);
+  TakeField(rest);
+  r.Software = SoftwareFromLetters(rest);
+  TakeField(rest);
+  r.Hardware = HardwareFromLetters(rest);
+  TakeField(rest);
+  r.UserQrg = RightAlignText(TakeField(rest), 9);
+  r.Baud = ParseWholeNumber(TakeField(rest)).value_or(1200);
+  r.SysOp = FitText(TakeField(rest), 6);
+  std::string locator = TakeField(rest);
+  r.Locator = locator.size() == 6 ? locator : std::string(6, ' ');
+}
+
+void ReadStationList(BuilderTables& t) {
+  TextFileReader reader;
+  if (int err = reader.Open(t.files.StationFileName); err != 0)
+    ThrowRuntimeError(err, "open", t.files.StationFileName);
+  int r = 1;
+  std::string reference;
+  while (true) {
+    std::string line = reader.ReadLine();
+    while (IsComment(line) && !reader.AtEnd()) line = reader.ReadLine();
+    if (!IsComment(line) && line.find(',') != std::string::npos) {
+      size_t last = line.rfind(',');
+      std::string infos = line.substr(last + 1);
+      line.erase(last);
+      size_t qthComma = line.rfind(',');
+      if (qthComma == std::string::npos) {
+        t.out.Write("\n\n\r\x07 Keine Leerzeilen in Hopwatch.STN erlaubt!\n\n");
+        throw ProgramExit{r & 0xFF, ""};
+      }
+      std::string qth = line.substr(qthComma + 1);
+      std::string rest = RemoveBlanks(Upcased(line));
+      StationRecord& record = t.stations[static_cast<size_t>(r)];
+      record = StationRecord{};
+      size_t comma = rest.find(',');
+      record.Call = FitText(rest.substr(0, comma), 9);
+      rest.erase(0, comma + 1);
+      if (CompareText(record.Call, reference) < 0) {
+        t.out.Write("\n\rWarnung: Station " + record.Call + "\n");
+        t.out.Write("         nicht in alphabetischer Reihenfolge !!!\n");
+      } else {
+        reference = record.Call;
+      }
+      ReadStationFields(rest, record);
+      t.texts[static_cast<size_t>(r)] = StationTexts{qth.substr(0, 36), infos.substr(0, 48)};
+      ++r;
+      if (r >= t.MaxStations) t.out.Write("\n\rZu viele Digis !\n");
+      if (r % 100 == 0) t.out.Write(".");
+    }
+    if (reader.AtEnd() || r >= t.MaxStations) break;
+  }
+  t.StationCount = static_cast<int16_t>(r - 1);
+  reader.Close();
+}
+
+}  // namespace hop

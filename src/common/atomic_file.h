@@ -1,0 +1,37 @@
+// Replacing a file so that it is never seen shortened: the new content goes to a temporary file
+// in the same directory, which is renamed over the old one only after it was written, flushed
+// and closed without error.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace hop {
+
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  // Removes the temporary file when Commit was not reached.
+  ~AtomicFileWriter();
+
+  // Creates the temporary file beside path; returns 0 or the errno value. Fails with EISDIR when
+  // path names a directory. The new file gets the old file's permissions, else 0666 less umask.
+  int Open(const std::string& path);
+  // Appends bytes; returns 0 or the errno value of a failed write.
+  int Write(std::string_view bytes);
+  // Writes what is left, flushes to disk, closes and renames over path; returns 0 or errno.
+  // On failure the old file is untouched and the temporary file is gone.
+  int Commit();
+  void Abandon();
+
+ private:
+  int FlushBuffer();
+
+  int fd_ = -1;
+  std::string path_;
+  std::string temp_;
+  std::string buffer_;
+};
+
+}  // namespace hop

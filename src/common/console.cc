@@ -1,0 +1,145 @@
+#include "common/console.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "common/program_exit.h"
+
+namespace hop {
+namespace {
+
+std::string Normalized(std::string_view charset) {
+  std::string result;
+  for (char c : charset) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) result += c;
+  }
+  return result;
+}
+
+bool IsCp437(std::string_view charset) {
+  std::string n = Normalized(charset);
+  return n == "CP437" || n == "IBM437" || n == "437";
+}
+
+// Converts text with iconv; every character that cannot be converted becomes "?".
+std::string Convert(std::string_view text, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  std::string result;
+  std::vector<char> in(text.begin(), text.end());
+  char* inp = in.data();
+  size_t inleft = in.size();
+  char out[256];
+  while (inleft > 0) {
+    char* outp = out;
+    size_t outleft = sizeof out;
+    size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
+    result.append(out, static_cast<size_t>(outp - out));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: skip one byte of input and put "?" in its place.
+      ++inp;
+      --inleft;
+      result += '?';
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return result;
+}
+
+bool IconvKnows(const std::string& charset) {
+  iconv_t cd = iconv_open(charset.c_str(), "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
+}  // namespace
+
+ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
+  ConsoleCharset result;
+  if (IsCp437(charset)) {
+    result.raw_ = true;
+    result.name_ = "CP437";
+    return result;
+  }
+  std::string name(charset);
+  std::string n = Normalized(charset);
+  if (n.empty() || n == "UTF8" || n == "ANSIX341968" || n == "ASCII" || n == "USASCII" ||
+      !IconvKnows(name))
+    name = "UTF-8";
+  result.name_ = name;
+  for (int c = 0; c < 256; ++c) {
+    char byte = static_cast<char>(c);
+    result.table_[c] = Convert(std::string_view(&byte, 1), name.c_str(), "CP437");
+  }
+  return result;
+}
+
+ConsoleCharset ConsoleCharset::FromEnvironment() {
+  const char* locale = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') {
+      locale = v;
+      break;
+    }
+  }
+  std::string_view name = locale ? locale : "";
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return Named("UTF-8");
+  std::string_view charset = name.substr(dot + 1);
+  charset = charset.substr(0, charset.find('@'));
+  return Named(charset);
+}
+
+std::string ConsoleCharset::FromCp437(std::string_view text) const {
+  if (raw_) return std::string(text);
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) result += table_[static_cast<unsigned char>(c)];
+  return result;
+}
+
+std::string ConsoleCharset::ToCp437(std::string_view text) const {
+  if (raw_) return std::string(text);
+  return Convert(text, "CP437", name_.c_str());
+}
+
+ConsoleWriter::ConsoleWriter(int fd, ConsoleCharset charset)
+    : fd_(fd), charset_(std::move(charset)) {}
+
+ConsoleWriter::~ConsoleWriter() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void ConsoleWriter::Write(std::string_view text) {
+  pending_ += charset_.FromCp437(text);
+  if (pending_.size() >= 8192) Flush();
+}
+
+void ConsoleWriter::Flush() {
+  size_t done = 0;
+  while (done < pending_.size()) {
+    ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      pending_.clear();
+      ThrowRuntimeError(err, "write", "standard output");
+    }
+    done += static_cast<size_t>(n);
+  }
+  pending_.clear();
+}
+
+}  // namespace hop

@@ -1,0 +1,61 @@
+// The one writer interface of all output, and the console writer that converts code page 437
+// to the character set of the user's locale, in this one place.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace hop {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Text in code page 437.
+  virtual void Write(std::string_view text) = 0;
+  virtual void Flush() {}
+};
+
+// Collects what is written, unconverted; for tests and for building texts.
+class StringSink : public OutputSink {
+ public:
+  void Write(std::string_view text) override { data += text; }
+  std::string data;
+};
+
+// How console text is encoded: the raw code page 437 bytes, or a table to another charset.
+class ConsoleCharset {
+ public:
+  // From LC_ALL / LC_CTYPE / LANG: CP437 or IBM437 gives raw bytes; the C and POSIX locales and
+  // UTF-8 locales give UTF-8; another charset is used when iconv knows it, else UTF-8.
+  static ConsoleCharset FromEnvironment();
+  static ConsoleCharset Named(std::string_view charset);  // "UTF-8", "CP437", "ISO-8859-1", ...
+
+  bool raw() const { return raw_; }
+  const std::string& name() const { return name_; }
+  // Code page 437 text to this charset; unconvertible characters become "?".
+  std::string FromCp437(std::string_view text) const;
+  // Text in this charset to code page 437; unconvertible characters become "?".
+  std::string ToCp437(std::string_view text) const;
+
+ private:
+  bool raw_ = false;
+  std::string name_ = "UTF-8";
+  std::array<std::string, 256> table_;
+};
+
+// Writes to a file descriptor (standard output) through the charset. A failed write throws the
+// "Runtime error" report.
+class ConsoleWriter : public OutputSink {
+ public:
+  ConsoleWriter(int fd, ConsoleCharset charset);
+  ~ConsoleWriter() override;
+  void Write(std::string_view text) override;
+  void Flush() override;
+
+ private:
+  int fd_;
+  ConsoleCharset charset_;
+  std::string pending_;
+};
+
+}  // namespace hop

@@ -1,0 +1,22 @@
+// Texts inside the programs are std::string of code page 437 bytes; this is their upper-casing.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace hop {
+
+// "a".."z" to capitals, then ä ö ü (132 148 129) to Ä Ö Ü (142 153 154); all else unchanged.
+unsigned char UpcaseChar(unsigned char c);
+void UpcaseText(std::string& text);
+std::string Upcased(std::string_view text);
+
+// Blank-fills or cuts a text to exactly n characters.
+std::string FitText(std::string_view text, size_t n);
+// Puts blanks in front up to n characters; a longer text keeps its first n.
+std::string RightAlignText(std::string_view text, size_t n);
+// Removes every blank (the space character only).
+std::string RemoveBlanks(std::string_view text);
+// Decimal number right-aligned in width characters; a longer number is written in full.
+std::string RightAlignNumber(long long value, size_t width);
+
+}  // namespace hop

@@ -1,0 +1,18 @@
+// The one way an operation below main ends the program: main catches ProgramExit, prints its
+// message (if any) as a line and exits with its status.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace hop {
+
+struct ProgramExit {
+  int status = 0;
+  std::string message;  // code page 437; printed by main as one line when not empty
+};
+
+// Builds the "Runtime error N" report of a failed file or console operation and throws it.
+// The status is the errno value; the line names the operation and the file.
+[[noreturn]] void ThrowRuntimeError(int err, std::string_view operation, std::string_view path);
+
+}  // namespace hop
