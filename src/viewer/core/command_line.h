@@ -1,0 +1,33 @@
+// The viewer's start and command line: banner, dispatch by the number of parameters and
+// RunSingleQuery with its readings in order.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "viewer/core/viewer.h"
+
+namespace hop {
+
+std::string ViewerBanner();
+
+// Where the scan of the number syntax ended, and whether it failed there.
+struct NumberScan {
+  size_t end = 0;   // index of the character where the scan ended or failed
+  bool ok = false;  // false when it failed
+};
+NumberScan ScanViewerNumber(std::string_view text);
+
+void RunSingleQuery(Viewer& v);
+
+struct ViewerArgs {
+  std::vector<std::string> raw;   // as given
+  std::vector<std::string> text;  // in code page 437
+};
+
+// The whole command-line run; returns the exit status. `ownQth` is OWNQTH in code page 437.
+int ViewerMain(const ViewerArgs& args, const DataDirPlaces& places,
+               const std::optional<std::string>& ownQth, MemoryBudget& budget,
+               OutputSink& console);
+
+}  // namespace hop

@@ -1,0 +1,23 @@
+// The viewer's side of Hopwatch.FST: LoadFastFile with its checks and messages, the station
+// index, ReadStationRecord and the two lookups over the loaded tables.
+#pragma once
+#include <string_view>
+
+#include "viewer/core/viewer.h"
+
+namespace hop {
+
+// Loads DataDir + "Hopwatch.FST"; true when loaded, false after ReportLoadError.
+bool LoadFastFile(Viewer& v);
+// Prints the message of load error 1..6 through the output channel.
+void ReportLoadError(Viewer& v, int code, int s = 0, int l = 0);
+// Copies record n (1..StationCount) of the fast-load file into target; nothing happens for
+// other n. One open, seek, read and close per call; a failed read leaves the read buffer as it
+// was, and target receives it.
+void ReadStationRecord(Viewer& v, int n, StationRecord& target);
+// Station number of the first index place whose Call equals the upper-cased call, or 0.
+int FindStation(const Viewer& v, std::string_view call);
+// First LinkTable place whose From is n, or 0.
+int FindFirstLink(const Viewer& v, int n);
+
+}  // namespace hop

@@ -1,0 +1,85 @@
+// The viewer's whole state, one object per program: data files, memory budget, output channel,
+// the loaded fast-load file (station index and link table), the station buffers, the query
+// text, the command line, and the route request and result.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/data_dir.h"
+#include "common/memory_budget.h"
+#include "common/records.h"
+#include "viewer/core/output_channel.h"
+
+namespace hop {
+
+inline constexpr int kViewerStationCap = 2500;
+inline constexpr int kViewerLinkCap = 7000;
+inline constexpr int kNotViaEntries = 50;
+inline constexpr int kNoRoute = 999;
+
+struct StationIndexEntry {
+  std::string Call;        // at most 9 characters
+  uint32_t RecordPos = 0;  // byte offset of the record in the fast-load file
+};
+
+// The loaded fast-load file. Both tables have the spare places 0 and count + 1.
+struct FastFileTables {
+  int16_t StationCount = 0;
+  int16_t LinkCount = 0;
+  std::vector<StationIndexEntry> StationIndex;
+  std::vector<LinkRecord> LinkTable;
+  StationRecord ReadBuffer;   // internal to ReadStationRecord
+  int64_t bytesTaken = 0;     // what the load took from the memory budget
+  bool loaded = false;
+};
+
+struct NotViaList {
+  int16_t EntryCount = 0;  // items occupy entries 3..EntryCount
+  std::array<int16_t, kNotViaEntries + 1> ExcludedStation{};  // [1..50]
+  std::array<int16_t, kNotViaEntries + 1> LinkEndA{};
+  std::array<int16_t, kNotViaEntries + 1> LinkEndB{};
+  void ClearAll() { *this = NotViaList{}; }
+  void ClearEntry(int j) {
+    ExcludedStation[j] = 0;
+    LinkEndA[j] = 0;
+    LinkEndB[j] = 0;
+  }
+};
+
+struct RouteRequest {
+  int16_t RouteStart = 0;
+  int16_t RouteDestination = 0;
+  NotViaList NotVia;
+};
+
+struct RouteResult {
+  int16_t RouteLength = kNoRoute;
+  std::vector<int16_t> RoutePath;  // [1..RouteLength]; place 0 unused
+};
+
+struct Viewer {
+  Viewer(DataFiles f, MemoryBudget& b, OutputChannel o) : files(std::move(f)), budget(b), out(std::move(o)) {}
+
+  DataFiles files;
+  MemoryBudget& budget;
+  OutputChannel out;
+
+  FastFileTables fast;
+  StationRecord StationBufferA;
+  StationRecord StationBufferB;
+
+  std::string QueryText;               // 9 characters, blank-filled, upper case
+  std::vector<std::string> args;       // command-line words in code page 437
+  std::optional<std::string> ownQth;   // OWNQTH in code page 437, as set
+
+  RouteRequest route;
+  RouteResult result;
+
+  // Set by RunSingleQuery and the route query when an answer ends the program on the console.
+  bool answered = false;
+};
+
+}  // namespace hop
