@@ -1,6 +1,8 @@
 // Helpers for the viewer's in-process tests: a hand-made fast-load file in a temporary data
 // directory, a viewer over it, and a host that records every hand-over.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ struct HandOver {
   int cl;  // 0 HostWrite, 1 HostWritePrompt
   bool operator==(const HandOver&) const = default;
 };
+
+inline void PrintTo(const HandOver& h, std::ostream* os) {
+  *os << testing::PrintToString(h.text) << " BH=" << h.bh << " CL=" << h.cl;
+}
 
 class RecordingHost : public HostWriter {
  public:
