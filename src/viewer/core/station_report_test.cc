@@ -182,21 +182,7 @@ TEST(ShowStationInfo, UnreadableStationListIsARuntimeError) {
   Report r;
   TestViewer t(r.dir);
   Loaded(t, "QQ0AA    ");
-  int probe = dup(0);
-  ASSERT_GE(probe, 0);
-  close(probe);
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = static_cast<rlim_t>(probe);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::optional<ProgramExit> caught;
-  try {
-    ShowStationInfo(t.v);
-  } catch (const ProgramExit& e) {
-    caught = e;
-  }
-  setrlimit(RLIMIT_NOFILE, &old);
+  std::optional<ProgramExit> caught = test::WithoutFreeDescriptors([&] { ShowStationInfo(t.v); });
   ASSERT_TRUE(caught.has_value());
   EXPECT_EQ(caught->status, EMFILE);
   EXPECT_TRUE(caught->message.starts_with("Runtime error 24")) << caught->message;
