@@ -23,12 +23,6 @@ bool IsBlocked(const NotViaList& notVia, int from, int to) {
   return false;
 }
 
-// Places of LinkTable that hold loaded records, whatever the counts claim.
-int UsableLinks(const FastFileTables& fast) {
-  int inTable = static_cast<int>(fast.LinkTable.size()) - 1;
-  return std::max(0, std::min<int>(fast.LinkCount, inTable));
-}
-
 void PrepareTable(Viewer& v, int stations, int links) {
   std::vector<RouteSearchEntry>& table = v.routeSearch;
   // assign() keeps the capacity, so after the first search of a load nothing is allocated.
@@ -100,11 +94,16 @@ void SetPath(Viewer& v, int start, int destination, int stations) {
 
 }  // namespace
 
+int UsableLinkCount(const FastFileTables& fast) {
+  int inTable = static_cast<int>(fast.LinkTable.size()) - 1;
+  return std::max(0, std::min<int>(fast.LinkCount, inTable));
+}
+
 void FindRoute(Viewer& v, int start, int destination) {
   v.result.RouteLength = kNoRoute;
   int stations = std::max<int>(0, v.fast.StationCount);
   if (start < 1 || start > stations || destination < 1 || destination > stations) return;
-  int links = UsableLinks(v.fast);
+  int links = UsableLinkCount(v.fast);
   PrepareTable(v, stations, links);
   std::vector<RouteSearchEntry>& table = v.routeSearch;
   table[start].cost = 0;
