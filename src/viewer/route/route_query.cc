@@ -78,8 +78,7 @@ void RunPrefixRoutes(Viewer& v, const std::string& prefix, int first) {
 
 void RunRouteQuery(Viewer& v) {
   v.route.RouteStart = static_cast<int16_t>(FindStation(v, FitText(Word(v, 1), kCallLength)));
-  v.route.RouteDestination =
-      static_cast<int16_t>(FindStation(v, FitText(Word(v, 2), kCallLength)));
+  v.route.RouteDestination = static_cast<int16_t>(FindStation(v, FitText(Word(v, 2), kCallLength)));
   int m = LastItemWord(v);
   v.route.NotVia.ClearAll();
   v.route.NotVia.EntryCount = 2;

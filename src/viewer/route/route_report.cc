@@ -198,8 +198,8 @@ bool ConnectScriptRequested(const Viewer& v) {
 // A call that would leave the current directory, hide the file or cut its name short is not
 // used as a file name.
 bool UsableAsFileName(const std::string& call) {
-  return !call.empty() && call.front() != '.' && call.find_first_of(std::string("/\\\0", 3)) ==
-                                                     std::string::npos;
+  return !call.empty() && call.front() != '.' &&
+         call.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 void WriteConnectScript(Viewer& v) {
@@ -209,7 +209,10 @@ void WriteConnectScript(Viewer& v) {
     return;
   }
   std::string name = call + ".C";
-  std::string text = "\xFE" " C " + StationCall(v, v.result.RoutePath[1]) + "\r\n";
+  std::string text =
+      "\xFE"
+      " C " +
+      StationCall(v, v.result.RoutePath[1]) + "\r\n";
   for (int k = 2; k <= v.result.RouteLength; ++k) {
     text += "C " + StationCall(v, v.result.RoutePath[k]) + "\r\n";
   }
