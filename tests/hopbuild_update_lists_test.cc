@@ -58,8 +58,22 @@ TEST(UpdateCapacity, AdditionToAFullStationTableEndsTheRunWithoutWriting) {
   EXPECT_EQ(d.Links(), BaseLinks());
 }
 
+// The reader stops at a full table; writing the list back would lose the stations after it.
+TEST(UpdateCapacity, StationListLongerThanTheTableIsNotRewritten) {
+  const std::string stations = GeneratedStations(3801);
+  UpdateDir d(stations, BaseLinks());
+  RunResult r = d.Update("MS:QQAAAB,0,PL,,,,,,,,,,\r\n");
+  EXPECT_EQ(r.status, 216);
+  EXPECT_EQ(MaskMemory(r.out),
+            BuilderHead() + Stage("Digipeater laden ") + std::string(37, '.') +
+                "\n\rZu viele Digis !\n.\n\rZu viele Digis!\nUpdate abgebrochen!\n");
+  EXPECT_EQ(d.Stations(), stations);
+  EXPECT_EQ(d.Links(), BaseLinks());
+}
+
 TEST(UpdateCapacity, ChangesStillWorkOnAFullStationTable) {
-  UpdateDir d(GeneratedStations(3799), "");
+  // Comments behind the last station, even with commas, are no stations that would be lost.
+  UpdateDir d(GeneratedStations(3799) + "# Ende, mit Komma\r\n; noch, einer", "");
   RunResult r = d.Update("MS:QQAAAB,0,PL,,,,,,,,,,\r\n");
   EXPECT_EQ(r.status, 0);
   std::string expected = GeneratedStations(3799);
