@@ -23,7 +23,6 @@ std::string Ln(const std::string& a, const std::string& b, const std::string& st
 }
 
 const std::string kWire = "999999";
-const char kNoConnect[] = "Kein Connect m\x94glich";
 
 // A data directory compiled by hopbuild and an empty working directory for hopwatch.
 class RouteNet {
