@@ -31,13 +31,14 @@ struct FastFileTables {
   int16_t LinkCount = 0;
   std::vector<StationIndexEntry> StationIndex;
   std::vector<LinkRecord> LinkTable;
-  StationRecord ReadBuffer;   // internal to ReadStationRecord
-  int64_t bytesTaken = 0;     // what the load took from the memory budget
+  StationRecord ReadBuffer;  // internal to ReadStationRecord
+  std::string fastFileName;  // the file this load read, for ReadStationRecord
+  int64_t bytesTaken = 0;    // what the load took from the memory budget
   bool loaded = false;
 };
 
 struct NotViaList {
-  int16_t EntryCount = 0;  // items occupy entries 3..EntryCount
+  int16_t EntryCount = 0;                                     // items occupy entries 3..EntryCount
   std::array<int16_t, kNotViaEntries + 1> ExcludedStation{};  // [1..50]
   std::array<int16_t, kNotViaEntries + 1> LinkEndA{};
   std::array<int16_t, kNotViaEntries + 1> LinkEndB{};
@@ -61,7 +62,8 @@ struct RouteResult {
 };
 
 struct Viewer {
-  Viewer(DataFiles f, MemoryBudget& b, OutputChannel o) : files(std::move(f)), budget(b), out(std::move(o)) {}
+  Viewer(DataFiles f, MemoryBudget& b, OutputChannel o)
+      : files(std::move(f)), budget(b), out(std::move(o)) {}
 
   DataFiles files;
   MemoryBudget& budget;
@@ -71,9 +73,9 @@ struct Viewer {
   StationRecord StationBufferA;
   StationRecord StationBufferB;
 
-  std::string QueryText;               // 9 characters, blank-filled, upper case
-  std::vector<std::string> args;       // command-line words in code page 437
-  std::optional<std::string> ownQth;   // OWNQTH in code page 437, as set
+  std::string QueryText;              // 9 characters, blank-filled, upper case
+  std::vector<std::string> args;      // command-line words in code page 437
+  std::optional<std::string> ownQth;  // OWNQTH in code page 437, as set
 
   RouteRequest route;
   RouteResult result;
