@@ -146,7 +146,9 @@ void HostServer::AcceptExtension() {
     close(fd);
     return;
   }
-  conns_[nextId_++].fd = fd;
+  ExtensionConn& c = conns_[nextId_++];
+  c.fd = fd;
+  c.pid = cred.pid;
 }
 
 void HostServer::Answer(int id, const CallFrame& call) {
@@ -164,7 +166,8 @@ void HostServer::Answer(int id, const CallFrame& call) {
       a.BX = call.AX & 0xFF;
       if (call.AX == kHostCallDF05 && id == registeredConn_ && active_ != id) {
         active_ = id;
-        Log("extension registered, number " + std::to_string(registrationNumber_));
+        Log("extension registered, number " + std::to_string(registrationNumber_) + ", pid " +
+            std::to_string(conns_[id].pid));
       }
       break;
     case kRegister:
@@ -285,7 +288,7 @@ void HostServer::ReadUser(int id) {
   ssize_t r = read(u.inFd, buf, sizeof buf);
   if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (r <= 0) {
-    u.gone = true;
+    (r == 0 ? u.eof : u.gone) = true;
     return;
   }
   std::vector<std::string> lines;
@@ -344,8 +347,7 @@ void HostServer::Advance() {
   // Users who are gone or done leave; the stdio user takes the host with them.
   for (auto it = users_.begin(); it != users_.end();) {
     User& u = it->second;
-    bool done = u.gone || (u.phase == Phase::Closing && u.out.empty());
-    if (!done) {
+    if (!Done(it->first, u)) {
       ++it;
       continue;
     }
@@ -392,6 +394,16 @@ void HostServer::Advance() {
   if (!WriteFrame(conns_[active_].fd, EntryFrame{2, text})) CloseExtension(active_);
 }
 
+// A user leaves when the connection broke, when their session is over and said, or when their
+// input has ended and everything they sent has been answered.
+bool HostServer::Done(int id, const User& u) const {
+  if (u.gone) return true;
+  if (!u.out.empty()) return false;
+  if (u.phase == Phase::Closing) return true;
+  bool answering = pending_ && pending_->user == id;
+  return u.eof && u.lines.empty() && !answering;
+}
+
 int HostServer::PollTimeout() const {
   int64_t now = NowMs();
   int64_t next = -1;
@@ -402,7 +414,7 @@ int HostServer::PollTimeout() const {
   if (!ExtensionReady())
     for (int id : waiting_) consider(users_.at(id).waitUntil);
   for (const auto& [id, u] : users_)
-    if (u.gone || (u.phase == Phase::Closing && u.out.empty())) consider(now);
+    if (Done(id, u)) consider(now);
   // Lines waiting while nothing is in progress are handed over at once.
   if (ExtensionReady() && !pending_ && (inside_ >= 0 || !waiting_.empty())) consider(now);
   if (next < 0) return -1;
@@ -420,7 +432,7 @@ void HostServer::BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<char,
   for (const auto& [id, c] : conns_) add(c.fd, POLLIN, 'c', id);
   for (const auto& [id, u] : users_) {
     if (u.gone) continue;
-    bool reading = u.phase != Phase::Closing && u.lines.size() < kMaxQueuedLines;
+    bool reading = !u.eof && u.phase != Phase::Closing && u.lines.size() < kMaxQueuedLines;
     if (reading) add(u.inFd, POLLIN, 'i', id);
     if (!u.out.empty()) add(u.outFd, POLLOUT, 'o', id);
   }

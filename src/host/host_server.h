@@ -44,10 +44,12 @@ class HostServer {
     std::string out;                // bytes not yet written
     int tries = 0;
     int64_t waitUntil = 0;  // while waiting for an extension to register
-    bool gone = false;      // input closed or write failed
+    bool eof = false;       // input ended: the lines already sent are still handled
+    bool gone = false;      // connection broken: leaves at once
   };
   struct ExtensionConn {
     int fd = -1;
+    pid_t pid = 0;  // the peer process, for the log
     std::string in;
   };
   struct PendingCall {
@@ -71,6 +73,7 @@ class HostServer {
   void Say(int id, std::string_view cp437);
   void EndUser(int id);
   void Advance();
+  bool Done(int id, const User& u) const;
   void Log(const std::string& text) const;
   bool ExtensionReady() const { return active_ >= 0; }
   const UserCodec& CodecOf(const User& u) const { return u.tcp ? o_.tcp : o_.stdio; }
