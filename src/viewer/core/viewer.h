@@ -56,6 +56,16 @@ struct RouteRequest {
   NotViaList NotVia;
 };
 
+// One station's state in the route search: cost from the start (9999 = not reached), the
+// station it was reached from, its link in the open list (0 = never reached, -1 = end) and
+// its first place in LinkTable (0 = none).
+struct RouteSearchEntry {
+  int16_t cost = 0;
+  int16_t predecessor = 0;
+  int16_t listLink = 0;
+  int16_t firstLink = 0;
+};
+
 struct RouteResult {
   int16_t RouteLength = kNoRoute;
   std::vector<int16_t> RoutePath;  // [1..RouteLength]; place 0 unused
@@ -79,6 +89,8 @@ struct Viewer {
 
   RouteRequest route;
   RouteResult result;
+  // FindRoute's table, StationCount + 1 places; sized on first use after a load and reused.
+  std::vector<RouteSearchEntry> routeSearch;
 
   // Set by RunSingleQuery and the route query when an answer ends the program on the console.
   bool answered = false;
