@@ -17,7 +17,7 @@ case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/data" "$WORK/run"
-python3 "$HERE/gen_network.py" "$WORK/data" 2500 3500 >"$WORK/request"
+python3 "$HERE/route_network.py" "$WORK/data" 2500 3500 >"$WORK/request"
 START=$(sed -n 1p "$WORK/request")
 DEST=$(sed -n 2p "$WORK/request")
 ITEMS=$(sed -n 3p "$WORK/request")

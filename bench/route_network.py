@@ -4,7 +4,7 @@ Hopwatch.LNK with L connections (a random tree plus random chords), and prints t
 words the route benchmark uses: start, destination (the pair farthest apart in hops found by
 a double sweep, with a route of fewer than 30 stations), 15 not-via items, and a prefix.
 
-usage: gen_network.py DIR [STATIONS [CONNECTIONS [SEED]]]
+usage: route_network.py DIR [STATIONS [CONNECTIONS [SEED]]]
 """
 import collections
 import random
