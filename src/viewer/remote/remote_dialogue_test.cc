@@ -7,15 +7,6 @@
 #include "viewer/core/viewer_testing.h"
 
 namespace hop {
-namespace test {
-// Readable failure output: the text with CR shown as |, then BH and CL.
-inline void PrintTo(const HandOver& h, std::ostream* os) {
-  std::string t = h.text;
-  for (char& c : t)
-    if (c == '\r') c = '|';
-  *os << "{\"" << t << "\" bh=" << h.bh << " cl=" << h.cl << "}";
-}
-}  // namespace test
 namespace {
 
 using test::DataDirFixture;
