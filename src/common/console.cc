@@ -53,6 +53,41 @@ std::string Convert(std::string_view text, const char* to, const char* from) {
   return result;
 }
 
+// Decodes text of a charset into code points; every byte that does not begin a convertible
+// character becomes one "?".
+std::u32string DecodeToCodePoints(std::string_view text, const char* from) {
+  std::u32string result;
+  iconv_t cd = iconv_open("UTF-32LE", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (char c : text) result += static_cast<unsigned char>(c) < 128 ? char32_t(c) : U'?';
+    return result;
+  }
+  std::vector<char> in(text.begin(), text.end());
+  char* inp = in.data();
+  size_t inleft = in.size();
+  char out[1024];
+  while (inleft > 0) {
+    char* outp = out;
+    size_t outleft = sizeof out;
+    size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
+    size_t produced = static_cast<size_t>(outp - out);
+    for (size_t i = 0; i + 4 <= produced; i += 4) {
+      auto b = [&](size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(out[i + k]));
+      };
+      result += b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+    }
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      ++inp;
+      --inleft;
+      result += U'?';
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return result;
+}
+
 bool IconvKnows(const std::string& charset) {
   iconv_t cd = iconv_open(charset.c_str(), "CP437");
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
@@ -78,6 +113,8 @@ ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
   for (int c = 0; c < 256; ++c) {
     char byte = static_cast<char>(c);
     result.table_[c] = Convert(std::string_view(&byte, 1), name.c_str(), "CP437");
+    std::u32string cp = DecodeToCodePoints(std::string_view(&byte, 1), "CP437");
+    result.codePoints_[c] = cp.size() == 1 ? cp[0] : U'?';
   }
   return result;
 }
@@ -109,7 +146,20 @@ std::string ConsoleCharset::FromCp437(std::string_view text) const {
 
 std::string ConsoleCharset::ToCp437(std::string_view text) const {
   if (raw_) return std::string(text);
-  return Convert(text, "CP437", name_.c_str());
+  // Character by character, so that one character that code page 437 lacks gives one "?",
+  // however many bytes it took.
+  std::string result;
+  for (char32_t cp : DecodeToCodePoints(text, name_.c_str())) {
+    char byte = '?';
+    for (int c = 0; c < 256; ++c) {
+      if (codePoints_[c] == cp) {
+        byte = static_cast<char>(c);
+        break;
+      }
+    }
+    result += byte;
+  }
+  return result;
 }
 
 ConsoleWriter::ConsoleWriter(int fd, ConsoleCharset charset)

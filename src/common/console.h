@@ -40,7 +40,8 @@ class ConsoleCharset {
  private:
   bool raw_ = false;
   std::string name_ = "UTF-8";
-  std::array<std::string, 256> table_;
+  std::array<std::string, 256> table_;      // code page 437 byte to this charset
+  std::array<char32_t, 256> codePoints_{};  // code page 437 byte to its code point
 };
 
 // Writes to a file descriptor (standard output) through the charset. A failed write throws the

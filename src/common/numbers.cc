@@ -1,5 +1,7 @@
 #include "common/numbers.h"
 
+#include <locale.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -60,8 +62,11 @@ std::optional<double> ParseDecimalNumber(std::string_view text) {
     if (i == exponent) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
+  // The grammar is checked above; the conversion must read "." whatever locale the program
+  // runs in.
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
   std::string number(text.substr(start));
-  return std::strtod(number.c_str(), nullptr);
+  return strtod_l(number.c_str(), nullptr, cLocale);
 }
 
 }  // namespace hop

@@ -1,0 +1,113 @@
+// The DOS text file reader: line ends (CR, CR LF, lone LF), Ctrl-Z, the 255-character cut, a
+// last line without a line end, and lines that cross the reader's buffer.
+#include "common/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "util/e2e.h"
+
+namespace hop {
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& bytes) {
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt", bytes);
+  TextFileReader reader;
+  EXPECT_EQ(reader.Open(dir / "list.txt"), 0);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  EXPECT_EQ(reader.ReadLine(), "");  // at the end nothing more comes
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TextFileReaderTest, LineEnds) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},  // last line without line end
+      {"A", {"A"}},
+      {"A\r\n\r\nB", {"A", "", "B"}},
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"A\n\rB", {"A", "", "B"}},    // LF ends A, CR ends an empty line
+      {"A\r\n\nB", {"A", "", "B"}},  // the second LF follows no CR
+      {"\r\n", {""}},
+      {"\n", {""}},
+      {"A,\x84\x94\x81,\xE1\r\n", {"A,\x84\x94\x81,\xE1"}},
+      {std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+      {"A \t B \r\n", {"A \t B "}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << '"' << c.bytes << '"';
+}
+
+TEST(TextFileReaderTest, CtrlZEndsTheFile) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"\x1A", {}},
+      {"A\r\n\x1A", {"A"}},
+      {"A\r\n\x1A"
+       "B\r\n",
+       {"A"}},
+      {"A\x1A"
+       "B\r\nC\r\n",
+       {"A"}},
+      {"A\r\nB\x1A\r\n", {"A", "B"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << '"' << c.bytes << '"';
+}
+
+TEST(TextFileReaderTest, LongLinesAreCutAt255) {
+  std::string line300(300, 'x');
+  for (int i = 0; i < 300; i += 10) line300[static_cast<size_t>(i)] = ',';
+  Lines lines =
+      ReadAll(line300 + "\r\nB\r\n" + std::string(255, 'y') + "\r\n" + std::string(256, 'z'));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], line300.substr(0, 255));
+  EXPECT_EQ(lines[1], "B");
+  EXPECT_EQ(lines[2], std::string(255, 'y'));
+  EXPECT_EQ(lines[3], std::string(255, 'z'));
+}
+
+TEST(TextFileReaderTest, LineEndsAcrossTheBuffer) {
+  // The reader fills 64 KiB at a time; a CR as the last byte of one fill and its LF as the first
+  // of the next must still make one line end.
+  for (size_t before : {65534u, 65535u, 65536u}) {
+    std::string bytes(before, 'x');
+    bytes += "\r\nB\r\nC";
+    Lines lines = ReadAll(bytes);
+    ASSERT_EQ(lines.size(), 3u) << before;
+    EXPECT_EQ(lines[0], std::string(255, 'x'));
+    EXPECT_EQ(lines[1], "B");
+    EXPECT_EQ(lines[2], "C");
+  }
+  std::string many;
+  for (int i = 0; i < 30000; ++i) many += "QQ" + std::to_string(i) + ",1\r\n";
+  Lines lines = ReadAll(many);
+  ASSERT_EQ(lines.size(), 30000u);
+  EXPECT_EQ(lines[12345], "QQ12345,1");
+  EXPECT_EQ(lines.back(), "QQ29999,1");
+}
+
+TEST(TextFileReaderTest, OpenFailures) {
+  test::TempDir dir;
+  TextFileReader reader;
+  EXPECT_EQ(reader.Open(dir / "missing.txt"), ENOENT);
+  EXPECT_EQ(reader.Open(dir.path()), EISDIR);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+}
+
+}  // namespace
+}  // namespace hop
