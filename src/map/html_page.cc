@@ -22,7 +22,7 @@ html,body{margin:0;height:100%;overflow:hidden;font-family:"DejaVu Sans",Arial,s
 #suche input{flex:1;font:inherit;padding:3px 5px;text-transform:uppercase}
 #meldung{min-height:1.2em;margin:2px 0;color:#a02020}
 pre{font-family:"DejaVu Sans Mono","Liberation Mono",monospace;font-size:11px;
-  white-space:pre;overflow-x:auto;background:#ffffff;border:1px solid #e0e0d8;padding:6px;margin:6px 0}
+  white-space:pre-wrap;overflow-x:auto;background:#ffffff;border:1px solid #e0e0d8;padding:6px;margin:6px 0}
 .hilfe{color:#606060;font-size:12px}
 .wahl{fill:none;stroke:#000000;stroke-width:2;pointer-events:none}
 )CSS";
@@ -172,6 +172,10 @@ const char kScript[] = R"JS(
   });
   window.addEventListener('resize', apply);
   fit();
+  // hopwatch-karte.html#CALL opens with that station chosen.
+  var wanted = decodeURIComponent(location.hash.slice(1)).toUpperCase();
+  if (wanted && reports.hasOwnProperty(wanted)) choose(wanted, true);
+  pane.setAttribute('data-bereit', '1');
 })();
 )JS";
 
@@ -212,7 +216,7 @@ std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const M
       "<p id=\"meldung\"></p>\n"
       "<pre id=\"bericht\">Eine Station zeigen: mit der Maus darauf zeigen, anklicken oder "
       "ihr Call suchen.</pre>\n";
-  if (route != nullptr) page += "<pre id=\"route\">" + XmlText(route->report) + "</pre>\n";
+  if (route != nullptr) page += "<pre id=\"route\">" + XmlText(route->report, true) + "</pre>\n";
   page +=
       "<p class=\"hilfe\">Verschieben: ziehen oder Pfeiltasten. Zoomen: Mausrad oder + und -. "
       "Ganze Karte: 0.</p>\n</aside>\n<script type=\"application/json\" id=\"berichte\">";

@@ -353,7 +353,11 @@ const StationStyle& StationStyleFor(uint8_t type) {
   return kStationStyles[StationStyleIndex(type)];
 }
 
-std::string XmlText(const std::string& cp437) {
+SvgMap RenderSvgMap(const MapNetwork& network, const MapRoute* route) {
+  return SvgBuilder(network, route).Build();
+}
+
+std::string XmlText(const std::string& cp437, bool keepLines) {
   static const ConsoleCharset utf8 = ConsoleCharset::Named("UTF-8");
   std::string text = utf8.FromCp437(cp437);
   std::string out;
@@ -376,7 +380,7 @@ std::string XmlText(const std::string& cp437) {
         out += "&apos;";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && !(keepLines && c == '\n'))
           out += '?';
         else
           out += c;

@@ -38,7 +38,7 @@ struct SvgMap {
 SvgMap RenderSvgMap(const MapNetwork& network, const MapRoute* route);
 
 // Code page 437 text to UTF-8 with the XML specials escaped; control characters other than
-// the tab become "?".
-std::string XmlText(const std::string& cp437);
+// the tab (and the line feed when keepLines) become "?".
+std::string XmlText(const std::string& cp437, bool keepLines = false);
 
 }  // namespace hop
