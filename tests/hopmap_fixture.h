@@ -34,6 +34,20 @@ inline const char kMapLinks[] =
     "QQ1DD    ,QQ3FF    ,OK,9407,  1200\r\n"
     "QQ2EE    ,QQ3FF    ,DF,9408,  1200\r\n";
 
+// The station report of QQ0BB as the page carries it, in UTF-8.
+inline const char kMapReportQQ0BB[] =
+    "Informationen zu QQ0BB    (im Test)  Stand: 02/94\n"
+    "Typ: Mailbox ,  Software: TheNetNode ,  Hardware: PC\n"
+    "Locator: JO62QM = 13\u00b022' Ost, 52\u00b031' Nord \n"
+    "QTH: Berlin\n"
+    "Benutzer-Frequenzen: \n"
+    "  438.225 duplex    1200 Baud\n"
+    "\n"
+    "Links    Locator   Distanz  Grad  Stand   Baud  Status\n"
+    "QQ0AA     JN48QM    527 km  214\u00b0  02/94   9600  in Betrieb \n"
+    "QQ2EE     JO40HC    425 km  233\u00b0  05/94   1200  geplant \n"
+    "\n";
+
 // A data directory with both lists and a fresh fast-load file, and a separate working folder.
 class MapNetworkDir {
  public:

@@ -233,18 +233,7 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   Json reports =
       Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
   EXPECT_EQ(reports.size(), 7u);
-  EXPECT_EQ(reports["QQ0BB"].get<std::string>(),
-            "Informationen zu QQ0BB    (im Test)  Stand: 02/94\n"
-            "Typ: Mailbox ,  Software: TheNetNode ,  Hardware: PC\n"
-            "Locator: JO62QM = 13\u00b022' Ost, 52\u00b031' Nord \n"
-            "QTH: Berlin\n"
-            "Benutzer-Frequenzen: \n"
-            "  438.225 duplex    1200 Baud\n"
-            "\n"
-            "Links    Locator   Distanz  Grad  Stand   Baud  Status\n"
-            "QQ0AA     JN48QM    527 km  214\u00b0  02/94   9600  in Betrieb \n"
-            "QQ2EE     JO40HC    425 km  233\u00b0  05/94   1200  geplant \n"
-            "\n");
+  EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
 }
 
 TEST_F(HopmapTest, NeverWritesIntoTheDataDirectory) {
