@@ -1,6 +1,13 @@
 #include "map/collect_network.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 
 #include "common/cp437.h"
@@ -37,6 +44,83 @@ std::string CaptureConsole(Viewer& v, F f) {
   v.out = saved;
   v.answered = answered;
   return sink.data;
+}
+
+// The report reads the station list from its start to the station's line; for every station of
+// a large list that is quadratic. The report of a call only depends on the first line that
+// starts with it, so each report is given a private one-line list holding just that line
+// (outside the data directory, removed afterwards). Where no such file can be made, the
+// reports read the real list.
+class OneLineList {
+ public:
+  OneLineList() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hopmap-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) return;
+    dir_ = dir;
+    path_ = dir + "/station.lst";
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  }
+  ~OneLineList() {
+    if (fd_ >= 0) ::close(fd_);
+    if (dir_.empty()) return;
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  OneLineList(const OneLineList&) = delete;
+  OneLineList& operator=(const OneLineList&) = delete;
+
+  // The list to read for a call whose first line is line (nullptr: no line); empty when the
+  // real list must serve. The file stays open and is overwritten in place: truncating and
+  // closing it every time would make some file systems flush it to disk every time.
+  std::string Holding(const std::string* line) {
+    if (fd_ < 0) return {};
+    std::string bytes = line != nullptr ? *line + "\r\n" : std::string();
+    if (::pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+        ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0)
+      return {};
+    return path_;
+  }
+
+ private:
+  std::string dir_, path_;
+  int fd_ = -1;
+};
+
+void Report(Viewer& v, OneLineList& oneLine, MapStation& s,
+            const std::unordered_map<std::string, StationFreeTexts>& texts,
+            const std::string& realList) {
+  v.QueryText = FitText(s.call, 9);
+  auto t = texts.find(v.QueryText);
+  std::string list = oneLine.Holding(t != texts.end() ? &t->second.line : nullptr);
+  v.files.StationFileName = list.empty() ? realList : list;
+  s.report = CaptureConsole(v, [&] { ShowStationInfo(v); });
+}
+
+// Every report costs a few file opens per record it reads; a large network's reports are
+// shared out to a few workers, each with a viewer of its own (the report only reads files and
+// the loaded tables).
+void FillReports(const Viewer& v, MapNetwork& n,
+                 const std::unordered_map<std::string, StationFreeTexts>& texts) {
+  size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  if (n.stations.size() < 256) workers = 1;
+  std::vector<std::exception_ptr> errors(workers);
+  auto work = [&](size_t w) {
+    try {
+      Viewer own = v;
+      OneLineList oneLine;
+      for (size_t i = w; i < n.stations.size(); i += workers)
+        Report(own, oneLine, n.stations[i], texts, v.files.StationFileName);
+    } catch (...) {
+      errors[w] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 void AddEntry(MapStation& s, const StationRecord& r) {
@@ -102,10 +186,7 @@ MapNetwork CollectNetwork(Viewer& v) {
     if (listsFrequencies.back()) s.frequencies->push_back({RemoveBlanks(r.UserQrg), r.Baud});
     stationOf[i] = static_cast<int>(n.stations.size()) - 1;
   }
-  for (MapStation& s : n.stations) {
-    v.QueryText = FitText(s.call, 9);
-    s.report = CaptureConsole(v, [&] { ShowStationInfo(v); });
-  }
+  FillReports(v, n, texts);
   for (int i = 1; i <= v.fast.LinkCount; ++i) {
     const LinkRecord& l = v.fast.LinkTable[i];
     if (l.From >= l.To || l.From < 1 || l.To > count) continue;

@@ -14,14 +14,14 @@ std::string WithoutLeadingBlanks(std::string_view text) {
 
 StationFreeTexts SplitFreeTexts(std::string_view line) {
   size_t last = line.rfind(',');
-  if (last == std::string_view::npos) return {"", WithoutLeadingBlanks(line)};
+  if (last == std::string_view::npos) return {"", WithoutLeadingBlanks(line), ""};
   size_t qthStart = 0;
   if (last > 0) {
     size_t previous = line.rfind(',', last - 1);
     if (previous != std::string_view::npos) qthStart = previous + 1;
   }
   return {WithoutLeadingBlanks(line.substr(qthStart, last - qthStart)),
-          WithoutLeadingBlanks(line.substr(last + 1))};
+          WithoutLeadingBlanks(line.substr(last + 1)), ""};
 }
 
 std::unordered_map<std::string, StationFreeTexts> ReadStationTexts(const std::string& path) {
@@ -32,7 +32,10 @@ std::unordered_map<std::string, StationFreeTexts> ReadStationTexts(const std::st
     std::string line = reader.ReadLine();
     if (line.size() < 9) continue;
     std::string key = line.substr(0, 9);
-    if (texts.find(key) == texts.end()) texts.emplace(std::move(key), SplitFreeTexts(line));
+    if (texts.find(key) != texts.end()) continue;
+    StationFreeTexts t = SplitFreeTexts(line);
+    t.line = std::move(line);
+    texts.emplace(std::move(key), std::move(t));
   }
   reader.Close();
   return texts;

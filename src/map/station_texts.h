@@ -10,6 +10,7 @@ namespace hop {
 struct StationFreeTexts {
   std::string qth;
   std::string infos;
+  std::string line;  // the line they come from
 };
 
 // The report's split of a station line: Infos after the last comma, QTH between the
