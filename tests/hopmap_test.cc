@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -234,6 +235,48 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
       Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
   EXPECT_EQ(reports.size(), 7u);
   EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
+}
+
+// Enough stations for the reports to be shared out to several workers: each report must still
+// be its own station's, with the QTH and Infos of the station's first line.
+TEST(HopmapLargeNetwork, EveryReportIsItsOwnStations) {
+  std::string stations, links;
+  for (int n = 1; n <= 400; ++n) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "QQ%05d  ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Ort %d,Info %d\r\n",
+                  n, n, n);
+    stations += line;
+    if (n == 150)
+      stations += "QQ00150  ,2,OK,9310,DI,FN,RM,  144.800,  9600,QQ2XY ,JN48QM,Anders,X\r\n";
+    if (n > 1) {
+      std::snprintf(line, sizeof line, "QQ%05d  ,QQ%05d  ,OK,9310,9600\r\n", n - 1, n);
+      links += line;
+    }
+  }
+  TempDir data;
+  WriteFile(data / "Hopwatch.STN", stations);
+  WriteFile(data / "Hopwatch.LNK", links);
+  SetMtime(data / "Hopwatch.STN", 1000000);
+  SetMtime(data / "Hopwatch.LNK", 1000000);
+  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, data.path()).status, 0);
+  RunResult r = test::Run(Binary("hopmap"), {"--html", "k.html"}, data.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string page = ReadFile(data / "k.html");
+  Json reports =
+      Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
+  ASSERT_EQ(reports.size(), 400u);
+  for (int n = 1; n <= 400; ++n) {
+    char call[16], head[80], texts[80];
+    std::snprintf(call, sizeof call, "QQ%05d", n);
+    std::snprintf(head, sizeof head, "Informationen zu %s  (in Betrieb)  Stand: 10/93\n", call);
+    std::snprintf(texts, sizeof texts, "\nQTH: Ort %d ,  Infos: Info %d\n", n, n);
+    std::string report = reports[call].get<std::string>();
+    EXPECT_EQ(report.rfind(head, 0), 0u) << report;
+    EXPECT_NE(report.find(texts), std::string::npos) << report;
+  }
+  EXPECT_NE(reports["QQ00150"].get<std::string>().find("SysOp: QQ1XY , QQ2XY ,  Locator"),
+            std::string::npos);
 }
 
 TEST_F(HopmapTest, NeverWritesIntoTheDataDirectory) {
