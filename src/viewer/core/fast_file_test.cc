@@ -205,16 +205,8 @@ TEST(LoadFastFile, FileThatCannotBeOpenedIsError3) {
   // Even root cannot open a file when no descriptor is left.
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d);
-  int probe = dup(0);
-  ASSERT_GE(probe, 0);
-  close(probe);
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = static_cast<rlim_t>(probe);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  bool loaded = LoadFastFile(t.v);
-  setrlimit(RLIMIT_NOFILE, &old);
+  bool loaded = true;
+  EXPECT_FALSE(test::WithoutFreeDescriptors([&] { loaded = LoadFastFile(t.v); }));
   EXPECT_FALSE(loaded);
   EXPECT_TRUE(
       t.console.data.starts_with("\nHopwatch.FST kann nicht ge\x94"
