@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "viewer/core/viewer_testing.h"
 
@@ -202,20 +203,20 @@ TEST(LoadFastFile, TimeStampsMustBeStrictlyNewer) {
 }
 
 TEST(LoadFastFile, FileThatCannotBeOpenedIsError3) {
-  // Even root cannot open a file when no descriptor is left.
-  DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
+  // Even root cannot read a write-only kernel setting; it is a regular file with a fresh time
+  // stamp. (Running out of descriptors would do as well, but the sanitizers need descriptors
+  // of their own in the report that follows.)
+  const char* writeOnly = "/proc/sys/vm/compact_memory";
+  int probe = open(writeOnly, O_RDONLY);
+  if (probe >= 0) close(probe);
+  struct stat st;
+  if (probe >= 0 || stat(writeOnly, &st) != 0 || !S_ISREG(st.st_mode))
+    GTEST_SKIP() << "no write-only regular file in /proc/sys";
+  DataDirFixture d("");
+  std::filesystem::remove(d.dir / "Hopwatch.FST");
+  std::filesystem::create_symlink(writeOnly, d.dir / "Hopwatch.FST");
   TestViewer t(d);
-  int probe = dup(0);
-  ASSERT_GE(probe, 0);
-  close(probe);
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = static_cast<rlim_t>(probe);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  bool loaded = LoadFastFile(t.v);
-  setrlimit(RLIMIT_NOFILE, &old);
-  EXPECT_FALSE(loaded);
+  EXPECT_FALSE(LoadFastFile(t.v));
   EXPECT_TRUE(
       t.console.data.starts_with("\nHopwatch.FST kann nicht ge\x94"
                                  "ffnet werden.\n"));
