@@ -1,10 +1,15 @@
 // Helpers for the viewer's in-process tests: a hand-made fast-load file in a temporary data
 // directory, a viewer over it, and a host that records every hand-over.
 #pragma once
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/program_exit.h"
 #include "common/records.h"
 #include "util/e2e.h"
 #include "viewer/core/viewer.h"
@@ -17,6 +22,10 @@ struct HandOver {
   int cl;  // 0 HostWrite, 1 HostWritePrompt
   bool operator==(const HandOver&) const = default;
 };
+
+inline void PrintTo(const HandOver& h, std::ostream* os) {
+  *os << testing::PrintToString(h.text) << " BH=" << h.bh << " CL=" << h.cl;
+}
 
 class RecordingHost : public HostWriter {
  public:
@@ -99,6 +108,28 @@ class DataDirFixture {
   }
   TempDir dir;
 };
+
+// Runs fn while the process may open no further file: the one way to make an open fail for
+// root. Returns what fn threw as ProgramExit, if anything.
+template <typename Fn>
+std::optional<ProgramExit> WithoutFreeDescriptors(Fn fn) {
+  int probe = dup(0);
+  EXPECT_GE(probe, 0);
+  close(probe);
+  rlimit old;
+  getrlimit(RLIMIT_NOFILE, &old);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(probe);
+  setrlimit(RLIMIT_NOFILE, &low);
+  std::optional<ProgramExit> caught;
+  try {
+    fn();
+  } catch (const ProgramExit& e) {
+    caught = e;
+  }
+  setrlimit(RLIMIT_NOFILE, &old);
+  return caught;
+}
 
 // A viewer over a data directory, writing into `console` or `host`.
 struct TestViewer {
