@@ -287,5 +287,23 @@ TEST(UpdateRun, ListsFoundUnderOtherLetterCaseAreWrittenBackUnderTheirNames) {
   EXPECT_FALSE(FileExists(dir / "Hopwatch.LNK"));
 }
 
+// The example update file of the project applies as its comments say.
+TEST(UpdateRun, ExampleUpdateFile) {
+  UpdateDir d(DosLines({kStnAA}), "");
+  RunResult r = test::Run(Binary("hopbuild"), {SourcePath("examples/update/beispiel.upd")},
+                          d.dir.path(), {{"DIGIDATA", std::nullopt}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(MaskMemory(r.out), UpdateOutput(5, 2));
+  EXPECT_EQ(d.Stations(),
+            DosLines({kStnAA,
+                      "QQ0UPA   ,0,OK,2612,DI,FN,RM,  438.225,  9600,QQ1UPA,JO50AA,Beispielberg ,"
+                      "Neuer Digipeater ",
+                      "QQ0UPA   ,1,OK,2612,DI,FN,RM,  144.850,  1200,QQ2UPA,JO50AA,Beispielberg ,"
+                      "Zweiter Einstieg ",
+                      "QQ0UPB   ,0,OK,2612,MB,DB,PC,         ,  1200,QQ1UPB,JO50AB,Beispieltal ,"
+                      "Neue Mailbox "}));
+  EXPECT_EQ(d.Links(), DosLines({"QQ0UPA   ,QQ0UPB   ,OK,2612, 19200"}));
+}
+
 }  // namespace
 }  // namespace hop::test

@@ -41,7 +41,7 @@ void RunPass(BuilderTables& t, TextFileReader& reader, int16_t& lineCounter,
     std::string line = reader.ReadLine();
     lineCounter = static_cast<int16_t>(lineCounter + 1);
     if (lineCounter % 100 == 0) t.out.Write(".");
-    if (!IsUpdateComment(line)) {
+    if (!IsCommentLine(line)) {
       line = WithoutLeadingBlanks(line);
       if (IsUpdateLineOfKind(line, ops.kind)) {
         if (line[0] == 'D')
@@ -54,6 +54,22 @@ void RunPass(BuilderTables& t, TextFileReader& reader, int16_t& lineCounter,
   }
 }
 
+// True when the station list holds more station lines than the table took. The reader stops at a
+// full table and the build goes on with what it read; an update run would then write the list
+// back without the rest, so it must stop instead.
+bool StationListHoldsMore(const BuilderTables& t) {
+  if (t.StationCount + 1 < t.MaxStations) return false;
+  TextFileReader reader;
+  if (int err = reader.Open(t.files.StationFileName); err != 0)
+    ThrowRuntimeError(err, "open", t.files.StationFileName);
+  int stationLines = 0;
+  while (!reader.AtEnd()) {
+    std::string line = reader.ReadLine();
+    if (!IsCommentLine(line) && line.find(',') != std::string::npos) ++stationLines;
+  }
+  return stationLines > t.StationCount;
+}
+
 }  // namespace
 
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName) {
@@ -64,6 +80,10 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
 
   WriteStageLine(t.out, "Digipeater laden ");
   ReadStationList(t);
+  if (StationListHoldsMore(t)) {
+    t.out.Write("\n\rZu viele Digis!\nUpdate abgebrochen!\n");
+    throw ProgramExit{(t.StationCount + 1) & 0xFF, ""};
+  }
   int16_t lineCounter = 0;
   WriteStageLine(t.out, "Digi-Update bearbeiten ");
   if (int err = reader.Open(fileName); err != 0) ThrowRuntimeError(err, "open", displayName);

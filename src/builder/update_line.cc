@@ -2,7 +2,7 @@
 
 namespace hop {
 
-bool IsUpdateComment(std::string_view line) {
+bool IsCommentLine(std::string_view line) {
   return !line.empty() && (line[0] == '#' || line[0] == ';');
 }
 

@@ -6,8 +6,8 @@
 
 namespace hop {
 
-// First character "#" or ";", tested on the line as read.
-bool IsUpdateComment(std::string_view line);
+// First character "#" or ";", tested on the line as read (update file and station list alike).
+bool IsCommentLine(std::string_view line);
 
 // The line without the blanks at its beginning.
 std::string WithoutLeadingBlanks(std::string_view line);
