@@ -63,10 +63,18 @@ class FileCloser {
   int fd_;
 };
 
+// The tables' heap blocks stay with the viewer for the next load, so that a resident viewer
+// loading anew for every session reuses them instead of taking fresh ones.
 void GiveBack(Viewer& v) {
   FastFileTables& t = v.fast;
   v.budget.Give(t.bytesTaken);
+  std::vector<StationIndexEntry> index = std::move(t.StationIndex);
+  std::vector<LinkRecord> links = std::move(t.LinkTable);
+  index.clear();
+  links.clear();
   t = FastFileTables{};
+  t.StationIndex = std::move(index);
+  t.LinkTable = std::move(links);
 }
 
 // Takes places first..last of one table while twice a place's size is free; returns the
