@@ -2,6 +2,7 @@
 // console, compared byte for byte with texts written out here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -489,6 +490,28 @@ TEST(HopwatchConsole, CharsetOfTheLocale) {
                             "fix: Q\xC3\x84       \n"),
             std::string::npos)
       << umlaut.out;
+}
+
+TEST(HopwatchConsole, ClosedOutputIsAFailedWriteNotASignal) {
+  Network net;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    if (chdir(net.dir.path().c_str()) != 0) _exit(126);
+    const char* argv[] = {"hopwatch", "QQ0AA", nullptr};
+    const char* envp[] = {"LC_ALL=C.CP437", nullptr};
+    std::string program = Binary("hopwatch");
+    execve(program.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), EPIPE);
 }
 
 }  // namespace
