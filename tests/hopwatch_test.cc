@@ -1,6 +1,7 @@
 // hopwatch end to end: hand-written lists compiled by hopbuild, then the viewer's answers on the
 // console, compared byte for byte with texts written out here.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -500,6 +501,7 @@ TEST(HopwatchConsole, ClosedOutputIsAFailedWriteNotASignal) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
+    signal(SIGPIPE, SIG_DFL);  // as from a shell; an ignored signal would pass on through exec
     if (chdir(net.dir.path().c_str()) != 0) _exit(126);
     const char* argv[] = {"hopwatch", "QQ0AA", nullptr};
     const char* envp[] = {"LC_ALL=C.CP437", nullptr};
