@@ -39,3 +39,6 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+bench: build
+	@sh bench/hopbuild_bench.sh $(BUILD)

@@ -724,3 +724,36 @@ TEST(HopbuildSampleNetworkTest, BuildsWithoutWarningsAndEveryStationHasLinks) {
 
 }  // namespace
 }  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(HopbuildConsoleTest, OutputFollowsTheLocalesCharacterSet) {
+  const std::string utf8Banner = "\nHOPBUILD V" HOP_VERSION
+                                 " - \xC3\x9C"
+                                 "bersetzt Stations- und Linkliste f\xC3\xBC"
+                                 "r HOPWATCH\n";
+  struct Case {
+    Env env;
+    std::string banner;
+  } cases[] = {
+      {{{"LC_ALL", "C.UTF-8"}}, utf8Banner},
+      {{{"LC_ALL", "C"}}, utf8Banner},
+      {{{"LC_ALL", "POSIX"}}, utf8Banner},
+      {{{"LC_ALL", std::nullopt}}, utf8Banner},
+      {{{"LC_ALL", std::nullopt}, {"LANG", "de_DE.CP437"}}, "\n" + BuilderBanner() + "\n"},
+      {{{"LC_ALL", std::nullopt}, {"LC_CTYPE", "de_DE.IBM437"}, {"LANG", "de_DE.UTF-8"}},
+       "\n" + BuilderBanner() + "\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    WriteFile(d / "Hopwatch.STN", "");
+    WriteFile(d / "Hopwatch.LNK", "");
+    RunResult r = test::Run(Binary("hopbuild"), {"a", "b"}, d.path(), c.env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\nAufruf:")), c.banner);
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
