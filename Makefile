@@ -42,3 +42,14 @@ clean:
 
 bench: build
 	@sh bench/hopbuild_bench.sh $(BUILD)
+
+# Fuzzing: every fuzz/*_fuzz.cc target, FUZZ_SECONDS each, seeds from fuzz/corpus/<target>/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+$(FUZZ_BUILD)/build.ninja:
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DHOP_FUZZ=ON -DHOP_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+fuzz: setup $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -1,4 +1,5 @@
-// RunUpdate: applies an update file to the station list and the link list.
+// RunUpdate: applies an update file to the station list and the link list, in a station pass
+// and a link pass over the file, and writes both lists anew.
 #pragma once
 #include <string>
 
@@ -6,8 +7,9 @@
 
 namespace hop {
 
-// fileName is the name as typed (used to open the file); displayName is the same in code page
-// 437, for the messages.
+// fileName is the name as typed (used to open the file, relative to the current directory);
+// displayName is the same in code page 437, for the messages. An update file that cannot be
+// opened at the start ends the run (exit status 0) with nothing changed.
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName);
 
 }  // namespace hop

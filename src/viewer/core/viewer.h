@@ -31,13 +31,14 @@ struct FastFileTables {
   int16_t LinkCount = 0;
   std::vector<StationIndexEntry> StationIndex;
   std::vector<LinkRecord> LinkTable;
-  StationRecord ReadBuffer;   // internal to ReadStationRecord
-  int64_t bytesTaken = 0;     // what the load took from the memory budget
+  StationRecord ReadBuffer;  // internal to ReadStationRecord
+  std::string fastFileName;  // the file this load read, for ReadStationRecord
+  int64_t bytesTaken = 0;    // what the load took from the memory budget
   bool loaded = false;
 };
 
 struct NotViaList {
-  int16_t EntryCount = 0;  // items occupy entries 3..EntryCount
+  int16_t EntryCount = 0;                                     // items occupy entries 3..EntryCount
   std::array<int16_t, kNotViaEntries + 1> ExcludedStation{};  // [1..50]
   std::array<int16_t, kNotViaEntries + 1> LinkEndA{};
   std::array<int16_t, kNotViaEntries + 1> LinkEndB{};
@@ -55,13 +56,24 @@ struct RouteRequest {
   NotViaList NotVia;
 };
 
+// One station's state in the route search: cost from the start (9999 = not reached), the
+// station it was reached from, its link in the open list (0 = never reached, -1 = end) and
+// its first place in LinkTable (0 = none).
+struct RouteSearchEntry {
+  int16_t cost = 0;
+  int16_t predecessor = 0;
+  int16_t listLink = 0;
+  int16_t firstLink = 0;
+};
+
 struct RouteResult {
   int16_t RouteLength = kNoRoute;
   std::vector<int16_t> RoutePath;  // [1..RouteLength]; place 0 unused
 };
 
 struct Viewer {
-  Viewer(DataFiles f, MemoryBudget& b, OutputChannel o) : files(std::move(f)), budget(b), out(std::move(o)) {}
+  Viewer(DataFiles f, MemoryBudget& b, OutputChannel o)
+      : files(std::move(f)), budget(b), out(std::move(o)) {}
 
   DataFiles files;
   MemoryBudget& budget;
@@ -71,12 +83,14 @@ struct Viewer {
   StationRecord StationBufferA;
   StationRecord StationBufferB;
 
-  std::string QueryText;               // 9 characters, blank-filled, upper case
-  std::vector<std::string> args;       // command-line words in code page 437
-  std::optional<std::string> ownQth;   // OWNQTH in code page 437, as set
+  std::string QueryText;              // 9 characters, blank-filled, upper case
+  std::vector<std::string> args;      // command-line words in code page 437
+  std::optional<std::string> ownQth;  // OWNQTH in code page 437, as set
 
   RouteRequest route;
   RouteResult result;
+  // FindRoute's table, StationCount + 1 places; sized on first use after a load and reused.
+  std::vector<RouteSearchEntry> routeSearch;
 
   // Set by RunSingleQuery and the route query when an answer ends the program on the console.
   bool answered = false;

@@ -5,6 +5,8 @@
 
 namespace hop {
 
+// Places of LinkTable that hold loaded records (at most LinkCount), whatever the counts claim.
+int UsableLinkCount(const FastFileTables& fast);
 // Sets v.result (RouteLength 999 when there is no route).
 void FindRoute(Viewer& v, int start, int destination);
 

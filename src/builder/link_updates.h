@@ -1,0 +1,23 @@
+// The link operations of the update run: ChangeLink, AddLink and RemoveLink on the link table,
+// whose connections are stored as two records each, before the table is sorted. The ends are
+// looked up in the sorted station table of the run.
+#pragma once
+#include <string>
+
+#include "builder/builder_tables.h"
+
+namespace hop {
+
+// "AL:"/"ML:" line: changes the connection between the two calls in both directions (the
+// records stored last); false when one of the calls or the connection is unknown.
+bool ChangeLink(BuilderTables& t, const std::string& line);
+
+// "AL:"/"ML:" line that changed nothing: adds the connection in slots LinkCount + 1 and + 2.
+// Blanks of the entry stay part of its fields. A full table ends the run (" Zu viele Links!",
+// exit status: the second slot, low 8 bits).
+void AddLink(BuilderTables& t, const std::string& line);
+
+// "DL:" line: marks both records of the connection (the ones stored last) as removed (From 0).
+void RemoveLink(BuilderTables& t, const std::string& line);
+
+}  // namespace hop

@@ -1,0 +1,78 @@
+#include "builder/station_updates.h"
+
+#include <gtest/gtest.h>
+
+namespace hop {
+namespace {
+
+// Slots 1..5: QQ0AA, three entries of QQ0BB, QQ0CC.
+struct Table {
+  MemoryBudget budget{1 << 20};
+  StringSink out;
+  BuilderTables t{DataFiles{}, budget, out};
+  Table() {
+    const char* calls[] = {"QQ0AA    ", "QQ0BB    ", "QQ0BB    ", "QQ0BB    ", "QQ0CC    "};
+    t.MaxStations = 10;
+    t.stations.assign(11, StationRecord{});
+    t.texts.assign(11, StationTexts{});
+    t.stations[0].Call = "?";
+    for (int i = 1; i <= 5; ++i) {
+      t.stations[i].Call = calls[i - 1];
+      t.stations[i].Stand = "9301";
+    }
+    t.StationCount = 5;
+  }
+  // The slot whose Stand the change set, or 0.
+  int ChangedSlot() const {
+    for (int i = 1; i <= t.StationCount; ++i)
+      if (t.stations[i].Stand == "9999") return i;
+    return 0;
+  }
+};
+
+TEST(ChangeStation, FieldTwoCountsFromTheLastEntryOfTheCall) {
+  struct Case {
+    const char* field2;
+    int slot;  // 0: nothing changed, the line becomes an addition
+  } cases[] = {
+      {"0", 4}, {"-1", 3}, {"-2", 2},    {"-3", 0},    {"1", 0},   {"", 0},
+      {"x", 0}, {"+0", 4}, {"$FFFF", 3}, {"65536", 4}, {"-$2", 2}, {"99999999999", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field2);
+    Table table;
+    std::string line = std::string("MS:qq0bb,") + c.field2 + ",,9999,,,,,,,,,";
+    EXPECT_EQ(ChangeStation(table.t, line), c.slot != 0);
+    EXPECT_EQ(table.ChangedSlot(), c.slot);
+  }
+}
+
+TEST(ChangeStation, EntryTextWithFewerThanTwoCommasChangesNothing) {
+  for (const char* line : {"MS:QQ0AA", "MS:QQ0AA,0", "MS:"}) {
+    SCOPED_TRACE(line);
+    Table table;
+    EXPECT_FALSE(ChangeStation(table.t, line));
+    AddStation(table.t, line);
+    EXPECT_EQ(table.t.StationCount, 5);
+  }
+}
+
+TEST(RemoveStations, RemovesEveryEntryOfTheCall) {
+  struct Case {
+    const char* line;
+    int removed;
+  } cases[] = {{"DS:QQ0BB", 3},   {"DS: q q 0 b b ", 3}, {"DS:QQ0BB,1", 3},    {"DS:QQ0BB,", 3},
+               {"DS:QQ0B,XB", 3}, {"DS:QQ0BB,1X", 0},    {"DS:QQ0BB12345", 0}, {"DS:QQ0ZZ", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Table table;
+    RemoveStations(table.t, c.line);
+    int removed = 0;
+    for (int i = 1; i <= 5; ++i) removed += table.t.stations[i].Call.empty();
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(table.t.StationCount, 5);
+  }
+}
+
+}  // namespace
+}  // namespace hop

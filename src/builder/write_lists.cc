@@ -1,0 +1,73 @@
+#include "builder/write_lists.h"
+
+#include <stdlib.h>
+
+#include <memory>
+
+#include "common/atomic_file.h"
+#include "common/codes.h"
+#include "common/cp437.h"
+
+namespace hop {
+namespace {
+
+// A list that is a symbolic link is replaced at its target, so the link stays.
+std::string ReplacedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+  return real ? std::string(real.get()) : path;
+}
+
+// Replaces the list at path with content; false when that failed at any step (the old file is
+// then untouched).
+bool ReplaceList(const std::string& path, const std::string& content) {
+  AtomicFileWriter file;
+  if (file.Open(ReplacedPath(path)) != 0) return false;
+  if (file.Write(content) != 0) return false;
+  return file.Commit() == 0;
+}
+
+// A code text is written with a comma right behind it.
+void AppendCode(std::string& line, std::string_view code) {
+  line += code;
+  line += ',';
+}
+
+}  // namespace
+
+std::string StationLine(const StationRecord& r, const StationTexts& texts) {
+  std::string line = r.Call + "," + std::to_string(r.EntryNo) + ",";
+  AppendCode(line, StatusWritten(r.Status));
+  line += r.Stand + ",";
+  AppendCode(line, TypeWritten(r.Type));
+  AppendCode(line, SoftwareWritten(r.Software));
+  AppendCode(line, HardwareWritten(r.Hardware));
+  line += r.UserQrg + "," + RightAlignNumber(r.Baud, 6) + "," + r.SysOp + "," + r.Locator + ",";
+  line += texts.Qth + "," + texts.Infos;
+  return line;
+}
+
+void WriteStationList(BuilderTables& t) {
+  std::string content;
+  for (int i = 1; i <= t.StationCount; ++i) {
+    const StationRecord& r = t.stations[static_cast<size_t>(i)];
+    if (r.Call.empty() || r.Call == "?") continue;
+    content += StationLine(r, t.texts[static_cast<size_t>(i)]) + "\r\n";
+  }
+  if (!ReplaceList(t.files.StationFileName, content)) t.out.Write("Schreibfehler: DIGISTN.TXT\n");
+}
+
+void WriteLinkList(BuilderTables& t) {
+  std::string content;
+  for (int i = 1; i <= t.LinkCount; ++i) {
+    const LinkRecord& link = t.links[static_cast<size_t>(i)];
+    if (link.From <= 0 || link.From > t.StationCount || link.From >= link.To) continue;
+    if (link.To > t.StationCount) continue;
+    content += t.stations[static_cast<size_t>(link.From)].Call + "," +
+               t.stations[static_cast<size_t>(link.To)].Call + ",";
+    AppendCode(content, StatusWritten(link.Status));
+    content += link.Stand + "," + RightAlignNumber(link.Baud, 6) + "\r\n";
+  }
+  if (!ReplaceList(t.files.LinkFileName, content)) t.out.Write("Schreibfehler: DIGILNK.TXT\n");
+}
+
+}  // namespace hop

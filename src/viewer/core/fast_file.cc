@@ -1,0 +1,267 @@
+// Loading Hopwatch.FST into the station index and link table, its messages, and the lookups.
+#include "viewer/core/fast_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "common/find_station.h"
+
+namespace hop {
+namespace {
+
+// What one place of each table costs against the memory budget: an index entry is a text[9]
+// and a 32-bit position, a link place one record. A place is taken only while twice its size
+// remains free as one block.
+constexpr int64_t kIndexEntrySize = 14;
+constexpr int64_t kLinkPlaceSize = 24;
+
+struct StatTime {
+  bool present = false;
+  timespec time{};
+};
+
+StatTime ModificationTime(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {true, st.st_mtim};
+}
+
+bool Newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+StationRecord QuestionMarkRecord() {
+  StationRecord r;
+  r.Call = "?";
+  return r;
+}
+
+// Reads up to n bytes at the current offset; returns how many were read.
+size_t ReadUpTo(int fd, uint8_t* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(fd, out + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  ~FileCloser() { ::close(fd_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+void GiveBack(Viewer& v) {
+  FastFileTables& t = v.fast;
+  v.budget.Give(t.bytesTaken);
+  t = FastFileTables{};
+}
+
+// The memory steps: station places first, then link places. False, with the S and L of the
+// message, when not every place could be taken.
+bool TakeTables(Viewer& v, int& s, int& l) {
+  FastFileTables& t = v.fast;
+  t.ReadBuffer = QuestionMarkRecord();
+  v.StationBufferA = QuestionMarkRecord();
+  v.StationBufferB = QuestionMarkRecord();
+  int stations = t.StationCount, links = t.LinkCount;
+  for (int place = 0; place <= stations + 1; ++place) {
+    if (v.budget.LargestFreeBlock() < 2 * kIndexEntrySize || !v.budget.Take(kIndexEntrySize)) {
+      s = place - 1;
+      l = (links + 1) / 2;
+      return false;
+    }
+    t.bytesTaken += kIndexEntrySize;
+  }
+  for (int place = 0; place <= links + 1; ++place) {
+    if (v.budget.LargestFreeBlock() < 2 * kLinkPlaceSize || !v.budget.Take(kLinkPlaceSize)) {
+      s = stations + 1;
+      l = (place - 1) / 2;
+      return false;
+    }
+    t.bytesTaken += kLinkPlaceSize;
+  }
+  t.StationIndex.assign(static_cast<size_t>(stations) + 2, StationIndexEntry{});
+  t.LinkTable.assign(static_cast<size_t>(links) + 2, LinkRecord{});
+  return true;
+}
+
+// Steps 6 and 7: the records after the counts. False when the file came up short.
+bool ReadTables(Viewer& v, int fd) {
+  FastFileTables& t = v.fast;
+  size_t stationBytes = kStationRecordSize * static_cast<size_t>(t.StationCount);
+  size_t linkBytes = kLinkRecordSize * static_cast<size_t>(t.LinkCount);
+  std::vector<uint8_t> bytes(stationBytes + linkBytes);
+  if (ReadUpTo(fd, bytes.data(), bytes.size()) != bytes.size()) return false;
+  for (int n = 1; n <= t.StationCount; ++n) {
+    size_t offset = kStationRecordSize * static_cast<size_t>(n - 1);
+    StationIndexEntry& e = t.StationIndex[static_cast<size_t>(n)];
+    e.RecordPos = static_cast<uint32_t>(kFastFileHeaderSize + offset);
+    e.Call = DecodeStationRecord(bytes.data() + offset).Call;
+  }
+  for (int n = 1; n <= t.LinkCount; ++n) {
+    size_t offset = stationBytes + kLinkRecordSize * static_cast<size_t>(n - 1);
+    t.LinkTable[static_cast<size_t>(n)] = DecodeLinkRecord(bytes.data() + offset);
+  }
+  return true;
+}
+
+// Beyond the reads themselves: every link names stations of this file, ascending by From.
+bool LinksConsistent(const FastFileTables& t) {
+  for (int n = 1; n <= t.LinkCount; ++n) {
+    const LinkRecord& r = t.LinkTable[static_cast<size_t>(n)];
+    if (r.From < 1 || r.From > t.StationCount || r.To < 1 || r.To > t.StationCount) return false;
+    if (n > 1 && r.From < t.LinkTable[static_cast<size_t>(n - 1)].From) return false;
+  }
+  return true;
+}
+
+// The load proper; returns 0 or the error code.
+int LoadTables(Viewer& v, int& s, int& l) {
+  std::string path = v.files.FileName(kFastFileName);
+  StatTime fast = ModificationTime(path);
+  if (!fast.present) return 1;
+  StatTime stations = ModificationTime(v.files.StationFileName);
+  StatTime links = ModificationTime(v.files.LinkFileName);
+  if ((stations.present && !Newer(fast.time, stations.time)) ||
+      (links.present && !Newer(fast.time, links.time)))
+    return 2;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 3;
+  FileCloser closer(fd);
+  uint8_t head[kFastFileHeaderSize] = {};
+  bool complete = ReadUpTo(fd, head, sizeof head) == sizeof head;
+  FastFileTables& t = v.fast;
+  t.fastFileName = path;
+  // A short header leaves both counts 0; the failed read then gives error 6.
+  t.StationCount = complete ? DecodeInt16(head) : 0;
+  t.LinkCount = complete ? DecodeInt16(head + 2) : 0;
+  if (t.StationCount < 0 || t.StationCount > kViewerStationCap || t.LinkCount < 0 ||
+      t.LinkCount > kViewerLinkCap)
+    return 4;
+  if (!TakeTables(v, s, l)) return 5;
+  if (!complete || !ReadTables(v, fd) || !LinksConsistent(t)) return 6;
+  return 0;
+}
+
+}  // namespace
+
+bool LoadFastFile(Viewer& v) {
+  GiveBack(v);
+  int s = 0, l = 0;
+  int code = LoadTables(v, s, l);
+  if (code != 0) {
+    ReportLoadError(v, code, s, l);
+    return false;
+  }
+  v.fast.loaded = true;
+  return true;
+}
+
+void ReportLoadError(Viewer& v, int code, int s, int l) {
+  std::string S = std::to_string(s), L = std::to_string(l);
+  std::vector<std::string> lines;
+  std::string remote;
+  switch (code) {
+    case 1:
+      lines = {"Hopwatch.FST nicht gefunden.",
+               "Starten Sie zuerst HOPBUILD, um diese Datei zu erzeugen."};
+      remote =
+          "\rHopwatch.FST nicht gefunden.\rZuerst mu\xE1 HOPBUILD durchgef\x81hrt werden, um "
+          "diese Datei zu erzeugen.\r";
+      break;
+    case 2:
+      lines = {"Hopwatch.FST ist nicht mehr aktuell.",
+               "Starten Sie zuerst HOPBUILD, um diese Datei zu erneuern."};
+      remote =
+          "\rHopwatch.FST ist nicht mehr aktuell.\rZuerst mu\xE1 HOPBUILD durchgef\x81hrt "
+          "werden, um diese Datei zu erneuern.\r";
+      break;
+    case 3:
+      lines = {
+          "Hopwatch.FST kann nicht ge\x94"
+          "ffnet werden."};
+      remote =
+          "\rHopwatch.FST kann nicht ge\x94"
+          "ffnet werden.\r";
+      break;
+    case 4:
+    case 5: {
+      std::string first =
+          code == 4 ? "Zu viele Daten-Eintr\x84ge." : "Speicher zu klein f\x81r alle Eintr\x84ge.";
+      std::string stations = code == 4 ? std::to_string(kViewerStationCap) : S;
+      std::string links = code == 4 ? std::to_string(kViewerLinkCap / 2) : L;
+      lines = {first, "Verkleinern Sie STN-Datei auf " + stations + " Eintr\x84ge bzw.",
+               "LNK-Datei auf " + links + " Eintr\x84ge."};
+      remote = "\r" + first + "\rDie STN-Datei mu\xE1 auf " + stations +
+               " Eintr\x84ge bzw.\rLNK-Datei auf " + links + " Eintr\x84ge verkleinert werden.\r";
+      break;
+    }
+    case 6:
+      lines = {"Inkonsistente oder gar keine Daten vorhanden.",
+               "Zuerst mu\xE1 HOPBUILD.EXE neu durchgef\x81hrt werden."};
+      remote =
+          "\rInkonsistente oder gar keine Daten vorhanden.\rZuerst mu\xE1 HOPBUILD.EXE auf "
+          "DOS-Ebene neu aufgerufen werden.";
+      break;
+    default:
+      return;
+  }
+  const char* closing = "Programm kann nicht gestartet werden.";
+  if (v.out.RemoteMode) {
+    v.out.Replace(remote + "\r" + closing + "\r");
+    v.out.Send();
+    return;
+  }
+  v.out.Line();
+  for (const std::string& line : lines) v.out.Line(line);
+  v.out.Line();
+  v.out.Line(closing);
+  v.out.Line();
+}
+
+void ReadStationRecord(Viewer& v, int n, StationRecord& target) {
+  FastFileTables& t = v.fast;
+  if (n < 1 || n > t.StationCount || static_cast<size_t>(n) >= t.StationIndex.size()) return;
+  int fd = ::open(t.fastFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    uint8_t bytes[kStationRecordSize];
+    off_t pos = t.StationIndex[static_cast<size_t>(n)].RecordPos;
+    if (::lseek(fd, pos, SEEK_SET) == pos && ReadUpTo(fd, bytes, sizeof bytes) == sizeof bytes)
+      t.ReadBuffer = DecodeStationRecord(bytes);
+    ::close(fd);
+  }
+  target = t.ReadBuffer;
+}
+
+int FindStation(const Viewer& v, std::string_view call) {
+  const FastFileTables& t = v.fast;
+  if (call.size() != 9 || t.StationIndex.empty()) return 0;
+  return static_cast<int>(FindStationIn(t.StationCount, call, [&](long i) -> std::string_view {
+    return i == 0 ? std::string_view() : t.StationIndex[static_cast<size_t>(i)].Call;
+  }));
+}
+
+int FindFirstLink(const Viewer& v, int n) {
+  const FastFileTables& t = v.fast;
+  if (t.LinkTable.empty()) return 0;
+  int16_t key = static_cast<int16_t>(n);
+  return static_cast<int>(HalvingSearch(t.LinkCount, [&](long i) {
+    int16_t from = t.LinkTable[static_cast<size_t>(i)].From;
+    return from < key ? -1 : (from > key ? 1 : 0);
+  }));
+}
+
+}  // namespace hop
