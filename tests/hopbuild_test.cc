@@ -296,7 +296,8 @@ TEST(HopbuildStationListTest, LineWithOneCommaStopsTheRun) {
     std::string dots;
   } cases[] = {
       {0, "QQ0A,nur ein Komma", 1, ""}, {0, ",", 1, ""}, {2, "QQ0Z,1", 3, ""},
-      {255, "QQ9Z,x", 0, ".."},    // slot 256
+      {254, "QQ9Z,x", 255, ".."},  // slot 255
+      {255, "QQ9Z,x", 255, ".."},  // slot 256: its low 8 bits, 0, would report success
       {299, "QQ9Z,x", 44, "..."},  // slot 300: the dot of slot 300 comes first
   };
   for (const Case& c : cases) {
