@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -754,6 +756,35 @@ TEST(HopbuildConsoleTest, OutputFollowsTheLocalesCharacterSet) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find("\nAufruf:")), c.banner);
   }
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(HopbuildWriteFailureTest, FailedWriteLeavesTheOldFastFileAndNoTemporaryFile) {
+  // A file size limit of 100 blocks makes the write of a fast-load file of 3000 stations fail.
+  Data d;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 3000; ++i) lines.push_back(FullLine("QQ" + Number(i, 4)));
+  d.Lists(DosLines(lines), "");
+  WriteFile(d.dir / "Hopwatch.FST", "older file");
+  RunResult r = test::Run("/bin/sh", {"-c", "ulimit -f 100 && exec " + Binary("hopbuild")},
+                          d.dir.path(), {{"DIGIDATA", d.dir.path()}});
+  EXPECT_EQ(r.status, 27);  // EFBIG
+  std::string out = MaskMemory(r.out);
+  const std::string start = BuildStart() + kStageStations + std::string(30, '.') + kStageLinks +
+                            "\n\rLinktabelle sortieren\r\n.\n\rDatentabelle speichern \r\n.";
+  ASSERT_EQ(out.substr(0, start.size()), start);
+  EXPECT_EQ(out.substr(start.size()).rfind("Runtime error 27", 0), 0u) << out;
+  EXPECT_EQ(d.Fst(), "older file");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d.dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Hopwatch.FST", "Hopwatch.LNK", "Hopwatch.STN"}));
 }
 
 }  // namespace
