@@ -27,7 +27,6 @@ struct ViewerArgs {
 
 // The whole command-line run; returns the exit status. `ownQth` is OWNQTH in code page 437.
 int ViewerMain(const ViewerArgs& args, const DataDirPlaces& places,
-               const std::optional<std::string>& ownQth, MemoryBudget& budget,
-               OutputSink& console);
+               const std::optional<std::string>& ownQth, MemoryBudget& budget, OutputSink& console);
 
 }  // namespace hop

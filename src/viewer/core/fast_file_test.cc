@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "viewer/core/viewer_testing.h"
 
@@ -202,19 +202,11 @@ TEST(LoadFastFile, TimeStampsMustBeStrictlyNewer) {
 }
 
 TEST(LoadFastFile, FileThatCannotBeOpenedIsError3) {
-  // Even root cannot open a file when no descriptor is left.
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d);
-  int probe = dup(0);
-  ASSERT_GE(probe, 0);
-  close(probe);
-  rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = static_cast<rlim_t>(probe);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  bool loaded = LoadFastFile(t.v);
-  setrlimit(RLIMIT_NOFILE, &old);
+  bool loaded = true;
+  EXPECT_FALSE(
+      test::WithUnreadableFile(d.dir / "Hopwatch.FST", [&] { loaded = LoadFastFile(t.v); }));
   EXPECT_FALSE(loaded);
   EXPECT_TRUE(
       t.console.data.starts_with("\nHopwatch.FST kann nicht ge\x94"

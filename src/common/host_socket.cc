@@ -1,0 +1,108 @@
+#include "common/host_socket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace hop {
+namespace {
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Reads exactly n bytes; false on end of file, error or deadline.
+ReadStatus ReadExactly(int fd, uint8_t* out, size_t n, int64_t deadline) {
+  size_t got = 0;
+  while (got < n) {
+    if (deadline >= 0) {
+      int64_t left = deadline - NowMs();
+      if (left <= 0) return ReadStatus::kTimeout;
+      pollfd p{fd, POLLIN, 0};
+      int r = poll(&p, 1, static_cast<int>(left));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return ReadStatus::kClosed;
+      if (r == 0) return ReadStatus::kTimeout;
+    }
+    ssize_t r = read(fd, out + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return ReadStatus::kClosed;
+    got += static_cast<size_t>(r);
+  }
+  return ReadStatus::kFrame;
+}
+
+}  // namespace
+
+std::string HostSocketPath(const std::function<std::optional<std::string>(const char*)>& getenv) {
+  if (auto v = getenv("HOPHOST")) return *v;
+  if (auto v = getenv("XDG_RUNTIME_DIR")) return *v + "/hophost.sock";
+  return "/tmp/hophost-" + std::to_string(getuid()) + ".sock";
+}
+
+std::string HostSocketPathFromEnvironment() {
+  return HostSocketPath([](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return std::nullopt;
+    return std::string(v);
+  });
+}
+
+int ConnectHostSocket(const std::string& path) {
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t r = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(r));
+  }
+  return true;
+}
+
+bool WriteFrame(int fd, const HostFrame& frame) { return WriteAllBytes(fd, EncodeFrame(frame)); }
+
+ReadResult ReadFrame(int fd, int timeoutMs) {
+  ReadResult result;
+  int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+  uint8_t buf[kMaxFrameSize];
+  result.status = ReadExactly(fd, buf, kFrameHeaderSize, deadline);
+  if (result.status != ReadStatus::kFrame) return result;
+  auto n = CheckFrameHeader(buf);
+  if (!n) {
+    result.status = ReadStatus::kBad;
+    return result;
+  }
+  result.status = ReadExactly(fd, buf + kFrameHeaderSize, *n, deadline);
+  if (result.status != ReadStatus::kFrame) return result;
+  DecodedFrame d =
+      DecodeFrame(std::string_view(reinterpret_cast<const char*>(buf), kFrameHeaderSize + *n));
+  if (d.status != FrameStatus::kFrame) {
+    result.status = ReadStatus::kBad;
+    return result;
+  }
+  result.frame = d.frame;
+  return result;
+}
+
+}  // namespace hop

@@ -1,0 +1,145 @@
+#include "host/host_options.h"
+
+#include <charconv>
+
+namespace hop {
+namespace {
+
+std::optional<int> NumberIn(const std::string& s, int low, int high) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v < low || v > high) return std::nullopt;
+  return v;
+}
+
+std::optional<ConsoleCharset> CharsetNamed(const std::string& name) {
+  ConsoleCharset c = ConsoleCharset::Named(name);
+  // Named() falls back to UTF-8 for names iconv does not know; only accept what was asked for.
+  if (c.raw() || name == "utf-8" || name == "UTF-8" || c.name() == name) return c;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
+                                   const std::string& defaultSocket) {
+  ParsedHostOptions r;
+  HostOptions& o = r.options;
+  o.socketPath = defaultSocket;
+  for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        r.error = a + " needs a value";
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    auto bad = [&](const std::string& v) { r.error = "bad value for " + a + ": " + v; };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--port") {
+      if (auto v = value()) {
+        o.port = NumberIn(*v, 0, 65535);
+        if (!o.port) bad(*v);
+      }
+    } else if (a == "--listen") {
+      if (auto v = value()) o.listenAddress = *v;
+    } else if (a == "--stdio") {
+      if (auto v = value()) {
+        o.stdioCall = CheckCallSign(*v);
+        if (!o.stdioCall) bad(*v);
+      }
+    } else if (a == "--call") {
+      if (auto v = value()) {
+        if (auto c = CheckCallSign(*v))
+          o.hostCall = *c;
+        else
+          bad(*v);
+      }
+    } else if (a == "--socket") {
+      if (auto v = value()) o.socketPath = *v;
+    } else if (a == "--tcp-charset" || a == "--stdio-charset") {
+      if (auto v = value()) {
+        auto c = CharsetNamed(*v);
+        if (!c)
+          bad(*v);
+        else
+          (a == "--tcp-charset" ? o.tcp : o.stdio).charset = *c;
+      }
+    } else if (a == "--tcp-eol" || a == "--stdio-eol") {
+      if (auto v = value()) {
+        auto e = LineEndNamed(*v);
+        if (!e)
+          bad(*v);
+        else
+          (a == "--tcp-eol" ? o.tcp : o.stdio).eol = *e;
+      }
+    } else if (a == "--wait") {
+      if (auto v = value()) {
+        if (auto n = NumberIn(*v, 0, 86400))
+          o.waitSeconds = *n;
+        else
+          bad(*v);
+      }
+    } else if (a == "--entry-timeout") {
+      if (auto v = value()) {
+        if (auto n = NumberIn(*v, 1, 86400))
+          o.entryTimeoutSeconds = *n;
+        else
+          bad(*v);
+      }
+    } else if (a == "--port-file") {
+      if (auto v = value()) o.portFile = *v;
+    } else {
+      r.error = "unknown option: " + a;
+    }
+  }
+  if (r.error.empty() && !o.help && !o.port && !o.stdioCall)
+    r.error = "give --port PORT or --stdio CALL";
+  if (r.error.empty() && o.socketPath.empty()) r.error = "no socket path";
+  return r;
+}
+
+std::string HostHelpText() {
+  return R"(Usage: hophost [options] (--port PORT | --stdio CALL)
+
+A small host terminal program for hopwatch: resident hopwatch registers with it over a local
+socket, and remote users reach hopwatch's menus through it, one user at a time.
+
+Users:
+  --port PORT          accept users over TCP on PORT (0: any free port). A TCP user is asked
+                       for a call sign first. Listens on 127.0.0.1 only, unless --listen says
+                       otherwise.
+  --listen ADDRESS     the IPv4 address to listen on instead of 127.0.0.1 (0.0.0.0: all).
+  --stdio CALL         serve one user on standard input and output (for ax25d or inetd) whose
+                       call is CALL; hophost ends when that user's session ends.
+  --tcp-charset CS     character set of TCP users: utf-8 (default) or cp437.
+  --tcp-eol EOL        line end sent to TCP users: crlf (default), cr or lf.
+  --stdio-charset CS   character set of the stdio user: cp437 (default) or utf-8.
+  --stdio-eol EOL      line end sent to the stdio user: cr (default), crlf or lf.
+                       Input lines may end in CR, LF or CR LF on either side; only the first
+                       255 characters of a line count.
+
+Host:
+  --call CALL          the host's own call, shown where a prompt says %y (default HOPHOST).
+  --socket PATH        the extension socket (default: $HOPHOST, else
+                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>.sock). It is
+                       created with mode 0600. A socket left behind by a host that is gone is
+                       replaced; a running host's socket and any other file are left alone.
+  --wait SECONDS       how long a user may wait for an extension to register (default 0: a
+                       user who comes in while none is registered is told so and leaves).
+  --entry-timeout SEC  how long one entry call may take before the extension counts as gone
+                       (default 30).
+  --port-file FILE     write the TCP port number to FILE once hophost is listening.
+  -v, --verbose        log users and extensions on standard error.
+  -h, --help           this text.
+
+Start hophost first, then hopwatch without parameters (with the same HOPHOST, if set): it
+registers, returns at once and stays in the background until hophost ends.
+)";
+}
+
+}  // namespace hop

@@ -1,0 +1,37 @@
+// hophost's command line.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/user_text.h"
+
+namespace hop {
+
+struct HostOptions {
+  std::string socketPath;   // the extension socket
+  std::optional<int> port;  // TCP users; 0 picks a free port
+  std::string listenAddress = "127.0.0.1";
+  std::optional<std::string> stdioCall;  // --stdio CALL: one user on stdin/stdout
+  std::string hostCall = "HOPHOST";      // %y in prompts
+  UserCodec tcp{ConsoleCharset::Named("UTF-8"), "\r\n"};
+  UserCodec stdio{ConsoleCharset::Named("CP437"), "\r"};
+  int waitSeconds = 0;           // how long a user may wait for an extension to register
+  int entryTimeoutSeconds = 30;  // an entry call that takes longer: the extension is gone
+  std::string portFile;          // written with the TCP port once listening
+  bool verbose = false;
+  bool help = false;
+};
+
+struct ParsedHostOptions {
+  HostOptions options;
+  std::string error;  // not empty: a usage error, to be printed with the usage line
+};
+
+// `args` without the program name; `defaultSocket` is the path from the environment.
+ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
+                                   const std::string& defaultSocket);
+
+std::string HostHelpText();
+
+}  // namespace hop

@@ -1,0 +1,243 @@
+#include "viewer/core/station_report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "common/program_exit.h"
+#include "viewer/core/fast_file.h"
+#include "viewer/core/link_list.h"
+#include "viewer/core/viewer_testing.h"
+
+namespace hop {
+namespace {
+
+using test::DataDirFixture;
+using test::FastFileBytes;
+using test::HandOver;
+using test::Link;
+using test::Station;
+using test::TestViewer;
+
+// Station 1 and 2: QQ0AA with two entries; 3 QQ0BB (no operator in its first entry, a further
+// entry without frequency); 5 QQ1CC (no locator); 6 and 7 QQ1DD (no locator, no operator, no
+// links, "-1.0").
+std::vector<StationRecord> Records() {
+  StationRecord a1 = Station("QQ0AA", "JN48QM");
+  a1.UserQrg = "  438.300";
+  a1.SysOp = "QQ1XY ";
+  a1.Hardware = 1;
+  StationRecord a2 = a1;
+  a2.EntryNo = 2;
+  a2.UserQrg = "  144.850";
+  a2.Baud = 9600;
+  a2.SysOp = "QQ2ZZZ";
+  StationRecord b1 = Station("QQ0BB", "JO62QM");
+  b1.Status = 2;
+  b1.Stand = "9402";
+  b1.Type = 1;
+  b1.Software = 6;
+  b1.Hardware = 4;
+  b1.UserQrg = "  438.225";
+  StationRecord b2 = b1;
+  b2.UserQrg = "         ";
+  b2.Baud = 2400;
+  b2.SysOp = "QQ9ZZ ";
+  StationRecord c = Station("QQ1CC");
+  StationRecord d = Station("QQ1DD");
+  d.Status = 6;
+  d.Software = 16;
+  d.UserQrg = "     -1.0";
+  StationRecord d2 = d;
+  d2.UserQrg = "  438.400";
+  return {a1, a2, b1, b2, c, d, d2};
+}
+
+std::vector<LinkRecord> Links() {
+  return {Link(1, 3, 0, 9600), Link(1, 5, 4, 1200), Link(3, 1, 0, 9600), Link(5, 1, 4, 1200)};
+}
+
+const char kStationList[] =
+    "QQ0AA    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Hausberg,Einstieg 438.300\r\n"
+    "QQ0BB    ,1,TE,9402,MB,OE,PC,  438.225,  1200,      ,JO62QM, Berlin , Mitte \r\n"
+    "QQ1DD    , nur eine Zeile\r\n"
+    "QQ2EE    ,1,OK,9310,DI,FN,RM,,,,,,\r\n";
+
+struct Report {
+  DataDirFixture dir{FastFileBytes(Records(), Links()), kStationList};
+};
+
+Viewer& Loaded(TestViewer& t, const std::string& query) {
+  EXPECT_TRUE(LoadFastFile(t.v));
+  t.v.QueryText = query;
+  return t.v;
+}
+
+TEST(ShowStationInfo, ConsoleForm) {
+  Report r;
+  TestViewer t(r.dir);
+  ASSERT_TRUE(ShowStationInfo(Loaded(t, "QQ0BB    ")));
+  EXPECT_EQ(t.console.data,
+            "Informationen zu QQ0BB    (im Test)  Stand: 02/94\n"
+            "Typ: Mailbox ,  Software: DXL-Node ,  Hardware: PC\n"
+            "Locator: JO62QM = 13\xF8"
+            "22' Ost, 52\xF8"
+            "31' Nord \n"
+            "QTH: Berlin  ,  Infos: Mitte \n"
+            "Benutzer-Frequenzen: \n"
+            "  438.225 duplex    1200 Baud\n"
+            "                    2400 Baud\n"
+            "\n"
+            "Links    Locator   Distanz  Grad  Stand   Baud  Status\n"
+            "QQ0AA     JN48QM    527 km  214\xF8  02/94   9600  in Betrieb \n"
+            "\n");
+  EXPECT_TRUE(t.host.got.empty());
+}
+
+TEST(ShowStationInfo, RemoteForm) {
+  Report r;
+  TestViewer t(r.dir, 1 << 30, true);
+  t.v.out.OutputBuffer = "left over";
+  ASSERT_TRUE(ShowStationInfo(Loaded(t, "QQ0AA    ")));
+  std::vector<HandOver> expected = {
+      {"\rInformationen zu QQ0AA    (in Betrieb)  Stand: 10/93\r"
+       "Typ: Digipeater ,  Software: Flexnet ,  Hardware: RMNC\r",
+       0, 0},
+      {"SysOp: QQ1XY , QQ2ZZZ,  Locator: JN48QM =  9\xF8"
+       "22' Ost, 48\xF8"
+       "31' Nord \r",
+       0, 0},
+      {"QTH: Hausberg ,  Infos: Einstieg 438.300\r", 0, 0},
+      {"Benutzer-Frequenzen: \r  438.300 duplex    1200 Baud\r  144.850 simplex   9600 Baud\r", 0,
+       0},
+      {"\rLinks    Locator   Distanz  Grad  Stand   Baud  Status\r"
+       "QQ0BB     JO62QM    527 km   31\xF8  02/94   9600  in Betrieb \r",
+       0, 0},
+      {"QQ1CC                ?? km   ??\xF8  02/94   1200  per Draht \r", 0, 0},
+  };
+  EXPECT_EQ(t.host.got, expected);
+  EXPECT_EQ(t.console.data, "");
+}
+
+TEST(ShowStationInfo, RemoteWordsAndBlankFrequencyColumn) {
+  Report r;
+  TestViewer t(r.dir, 1 << 30, true);
+  ASSERT_TRUE(ShowStationInfo(Loaded(t, "QQ0BB    ")));
+  ASSERT_GE(t.host.got.size(), 4u);
+  EXPECT_EQ(t.host.got[0].text,
+            "\rInformationen zu QQ0BB    (im Test)  Stand: 02/94\r"
+            "Typ: Mailbox ,  Software: XDL-Node ,  Hardware: PC\r");
+  EXPECT_EQ(t.host.got[3].text,
+            "Benutzer-Frequenzen: \r  438.225 duplex    1200 Baud\r"
+            "                     2400 Baud\r");
+}
+
+TEST(ShowStationInfo, NoLocatorNoOperatorNoLinks) {
+  Report r;
+  // "-1.0" in the first entry: no frequency lines, whatever the second holds. A line with one
+  // comma: QTH is the text before it.
+  TestViewer remote(r.dir, 1 << 30, true);
+  ASSERT_TRUE(ShowStationInfo(Loaded(remote, "QQ1DD    ")));
+  std::vector<HandOver> expected = {
+      {"\rInformationen zu QQ1DD      Stand: 10/93\r"
+       "Typ: Digipeater ,  Software: DC-Cluster ,  Hardware: TNC\r",
+       0, 0},
+      {"Locator: unbekannt\r", 0, 0},
+      {"QTH: QQ1DD     ,  Infos: nur eine Zeile\r", 0, 0},
+      {"Benutzer-Frequenzen: \rkeine UserQRG\r", 0, 0},
+  };
+  EXPECT_EQ(remote.host.got, expected);
+  EXPECT_EQ(remote.v.out.OutputBuffer, "");
+
+  TestViewer local(r.dir);
+  ASSERT_TRUE(ShowStationInfo(Loaded(local, "QQ1DD    ")));
+  EXPECT_EQ(local.console.data,
+            "Informationen zu QQ1DD      Stand: 10/93\n"
+            "Typ: Digipeater ,  Software: DX-Cluster ,  Hardware: TNC\n"
+            "Locator: unbekannt\n"
+            "QTH: QQ1DD     ,  Infos: nur eine Zeile\n"
+            "Benutzer-Frequenzen: \n"
+            "keine UserQRG\n"
+            "\n"
+            "Links    Locator   Distanz  Grad  Stand   Baud  Status\n"
+            "\n");
+}
+
+TEST(ShowStationInfo, NotReported) {
+  Report r;
+  // Not in the list (the list compares as written: lower case does not match); in the list but
+  // not in the loaded file.
+  for (const char* query : {"QQ9XX    ", "qq0aa    ", "QQ0A     ", "QQ2EE    "}) {
+    SCOPED_TRACE(query);
+    TestViewer t(r.dir, 1 << 30, true);
+    EXPECT_FALSE(ShowStationInfo(Loaded(t, query)));
+    EXPECT_TRUE(t.host.got.empty());
+    TestViewer c(r.dir);
+    EXPECT_FALSE(ShowStationInfo(Loaded(c, query)));
+    EXPECT_EQ(c.console.data, "");
+  }
+}
+
+TEST(ShowStationInfo, UnreadableStationListIsARuntimeError) {
+  Report r;
+  TestViewer t(r.dir);
+  Loaded(t, "QQ0AA    ");
+  std::optional<ProgramExit> caught =
+      test::WithUnreadableFile(r.dir.dir / "Hopwatch.STN", [&] { ShowStationInfo(t.v); });
+  ASSERT_TRUE(caught.has_value());
+  EXPECT_EQ(caught->status, EACCES);
+  EXPECT_TRUE(caught->message.starts_with("Runtime error 13")) << caught->message;
+  EXPECT_EQ(t.console.data, "");
+}
+
+TEST(ShowStationInfo, RemoteLinesAreCutAt255) {
+  // Forty entries with operators: the operator line passes 255 characters and loses its end.
+  std::vector<StationRecord> records;
+  for (int i = 0; i < 40; ++i) {
+    StationRecord s = Station("QQ0AA", "JN48QM");
+    s.SysOp = "QQ" + std::to_string(10 + i) + "AB";
+    s.UserQrg = "  438.300";
+    records.push_back(s);
+  }
+  DataDirFixture d(FastFileBytes(records, {}), kStationList);
+  TestViewer t(d, 1 << 30, true);
+  ASSERT_TRUE(ShowStationInfo(Loaded(t, "QQ0AA    ")));
+  ASSERT_EQ(t.host.got.size(), 4u);
+  std::string operators = "SysOp: ";
+  for (int i = 0; i < 40; ++i) operators += "QQ" + std::to_string(10 + i) + "AB, ";
+  EXPECT_EQ(t.host.got[1].text, operators.substr(0, 255));
+  EXPECT_EQ(t.host.got[1].bh, 1);
+  std::string frequencies = "Benutzer-Frequenzen: \r";
+  for (int i = 0; i < 40; ++i) frequencies += "  438.300 duplex    1200 Baud\r";
+  EXPECT_EQ(t.host.got[3].text, frequencies.substr(0, 255));
+}
+
+TEST(ShowLinkList, Columns) {
+  std::vector<StationRecord> stations = {Station("QQ0AA", "JN48QM"), Station("QQ0BB", "JN48QM"),
+                                         Station("QQ0CC"), Station("QQ0DDEEFF", "JN58TD"),
+                                         Station("QQ0EE", "JO62QM")};
+  LinkRecord odd = Link(1, 4, 6, 123456);
+  odd.Stand = "0012";
+  std::vector<LinkRecord> links = {
+      Link(1, 2, 0, 9600), Link(1, 3, 1, 1200), odd,        Link(1, 5, 5, 1234567),
+      Link(2, 1),          Link(3, 1),          Link(4, 1), Link(5, 1, 2, 300)};
+  DataDirFixture d(FastFileBytes(stations, links));
+  TestViewer t(d);
+  ASSERT_TRUE(LoadFastFile(t.v));
+  ShowLinkList(t.v, 1);
+  EXPECT_EQ(t.console.data,
+            "QQ0BB     JN48QM      0 km    -   02/94   9600  in Betrieb \n"
+            "QQ0CC                ?? km   ??\xF8  02/94   1200  geplant \n"
+            "QQ0DDEEFF JN58TD    171 km  103\xF8  12/00 123456\n"
+            "QQ0EE     JO62QM    527 km   31\xF8  02/941234567  instabil \n");
+  t.console.data.clear();
+  ShowLinkList(t.v, 5);
+  EXPECT_EQ(t.console.data, "QQ0AA     JN48QM    527 km  214\xF8  02/94    300  im Test \n");
+  // Beyond the stations, and a station without links: nothing.
+  t.console.data.clear();
+  ShowLinkList(t.v, 6);
+  ShowLinkList(t.v, 0);
+  EXPECT_EQ(t.console.data, "");
+}
+
+}  // namespace
+}  // namespace hop

@@ -1,0 +1,28 @@
+// The host interface over the socket of the host terminal program: a HostLink that sends
+// frames, and the loop that serves the host's entry calls while resident.
+#pragma once
+#include "viewer/remote/host_interface.h"
+
+namespace hop {
+
+inline constexpr int kHostAnswerTimeoutMs = 5000;
+
+class SocketHostLink : public HostLink {
+ public:
+  explicit SocketHostLink(int fd) : fd_(fd) {}
+  std::optional<AnswerFrame> Call(const CallFrame& call) override;
+  void Output(const OutputFrame& output) override;
+  // True once a write failed or the host sent something unexpected.
+  bool broken() const { return broken_; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool broken_ = false;
+};
+
+// Serves entry calls until the host closes the socket, sends a frame that is malformed or not
+// an entry call, or a write fails.
+void ServeHostEntries(SocketHostLink& link, HostInterface& iface);
+
+}  // namespace hop

@@ -1,0 +1,262 @@
+#include "viewer/remote/remote_dialogue.h"
+
+#include <string>
+
+#include "common/cp437.h"
+#include "viewer/core/command_line.h"
+#include "viewer/core/fast_file.h"
+#include "viewer/core/searches.h"
+#include "viewer/core/station_report.h"
+#include "viewer/core/statistics_help.h"
+#include "viewer/geo/locator_query.h"
+#include "viewer/route/not_via.h"
+#include "viewer/route/route_report.h"
+
+namespace hop {
+namespace {
+
+constexpr std::string_view kFirstMainPrompt = "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\r%c de %y >";
+constexpr std::string_view kMainPrompt = "\r(I)nfo (R)oute (H)elp (S)tat (Q)uit\r%c de %y >";
+constexpr std::string_view kInfoPrompt =
+    "\r(C)all (F)req (L)oc (P)refix (H)elp (Q)uit (M)ain\r%c de %y >";
+constexpr std::string_view kRoutePrompt =
+    "\r(S)tart (E)nd (N)ot_Via (H)elp (Q)uit (M)ain\r%c de %y >";
+constexpr std::string_view kInvalid = "\rUng\x81ltiger Befehl oder falsche Eingabe \r";
+constexpr std::string_view kFarewell =
+    "\r73 und bis zum n\x84"
+    "chsten mal...\r";
+constexpr std::string_view kNotFound = "\rCall nicht gefunden oder ung\x81ltige Eingabe!";
+
+void Say(Viewer& v, std::string_view text) {
+  v.out.Replace(text);
+  v.out.Send();
+}
+
+void Ask(Viewer& v, RemoteDialogue& d, std::string_view prompt, MenuState next) {
+  v.out.Replace(prompt);
+  d.State = next;
+}
+
+void ForgetRoute(Viewer& v) {
+  v.route.NotVia.ClearAll();
+  v.route.RouteStart = 0;
+  v.route.RouteDestination = 0;
+}
+
+// The input field: the first 9 characters of the remaining line, blank-filled, upper case.
+void TakeInputField(Viewer& v, const std::string& rest) {
+  v.QueryText = Upcased((rest + std::string(9, ' ')).substr(0, 9));
+}
+
+void MainMenuCommand(Viewer& v, RemoteDialogue& d, char c) {
+  switch (c) {
+    case 'I':
+      d.State = MenuState::InfoMenu;
+      break;
+    case 'R':
+      ForgetRoute(v);
+      d.State = MenuState::RouteMenu;
+      break;
+    case 'H':
+      ShowHelp(v, 0);
+      break;
+    case 'S':
+      ShowStatistics(v);
+      break;
+    case 'Q':
+      d.SessionEndFlag = 1;
+      break;
+    default:
+      Say(v, kInvalid);
+  }
+}
+
+void InfoMenuCommand(Viewer& v, RemoteDialogue& d, char c) {
+  switch (c) {
+    case 'C':
+      Ask(v, d, "\rRufzeichen eingeben >", MenuState::AwaitCall);
+      break;
+    case 'F':
+      Ask(v, d, "\rFrequenz eingeben >", MenuState::AwaitFrequency);
+      break;
+    case 'L':
+      Ask(v, d, "\rLocator eingeben >", MenuState::AwaitLocator);
+      break;
+    case 'P':
+      Ask(v, d, "\rPrefix eingeben >", MenuState::AwaitPrefix);
+      break;
+    case 'H':
+      ShowHelp(v, 1);
+      break;
+    case 'M':
+      d.State = MenuState::MainMenu;
+      break;
+    case 'Q':
+      d.SessionEndFlag = 1;
+      break;
+    default:
+      Say(v, kInvalid);
+  }
+}
+
+void RouteMenuCommand(Viewer& v, RemoteDialogue& d, char c) {
+  int count = v.route.NotVia.EntryCount;
+  switch (c) {
+    case 'S':
+      Ask(v, d, "\rStart-Call eingeben >", MenuState::AwaitStart);
+      break;
+    case 'E':
+      if (count < 1)
+        Say(v, "\rZuerst Start-Call eingeben!");
+      else
+        Ask(v, d, "\rZiel-Call eingeben >", MenuState::AwaitDestination);
+      break;
+    case 'N':
+      if (count < 2)
+        Say(v, "\rZuerst Start- und Ziel-Call eingeben!");
+      else if (count >= kNotViaEntries)
+        Say(v, "\rZu viele Not_Via-Angaben!");
+      else
+        Ask(v, d, "\rNicht routen via >", MenuState::AwaitNotVia);
+      break;
+    case 'H':
+      ShowHelp(v, 2);
+      break;
+    case 'M':
+      d.State = MenuState::MainMenu;
+      break;
+    case 'Q':
+      d.SessionEndFlag = 1;
+      break;
+    default:
+      Say(v, kInvalid);
+  }
+}
+
+void NotViaInput(Viewer& v, RemoteDialogue& d, const std::string& rest) {
+  NotViaList& list = v.route.NotVia;
+  if (rest.empty()) {
+    for (int j = 3; j <= list.EntryCount && j <= kNotViaEntries; ++j) list.ClearEntry(j);
+    list.EntryCount = 2;
+    Say(v, "\rNot_Via-Liste gel\x94scht!\r");
+    d.State = MenuState::RouteMenu;
+    return;
+  }
+  if (!AddNotViaItem(v, rest)) {
+    v.out.Replace(std::string("\rCall(s) nicht gefunden oder ung\x81ltige Eingabe!") +
+                  "\rNicht routen via >");
+    return;
+  }
+  ComputeRoute(v);
+  d.State = MenuState::RouteMenu;
+}
+
+void InputState(Viewer& v, RemoteDialogue& d, const std::string& rest) {
+  if (d.State == MenuState::AwaitNotVia) return NotViaInput(v, d, rest);
+  TakeInputField(v, rest);
+  NotViaList& list = v.route.NotVia;
+  switch (d.State) {
+    case MenuState::AwaitCall:
+      if (FindStation(v, v.QueryText) == 0) {
+        v.out.Replace(std::string(kNotFound) + "\rRufzeichen eingeben >");
+        return;
+      }
+      ShowStationInfo(v);
+      d.State = MenuState::InfoMenu;
+      return;
+    case MenuState::AwaitFrequency:
+      ListByFrequency(v);
+      break;
+    case MenuState::AwaitLocator:
+      ShowLocator(v);
+      break;
+    case MenuState::AwaitPrefix:
+      ListByPrefix(v);
+      break;
+    case MenuState::AwaitStart:
+      v.route.RouteStart = static_cast<int16_t>(FindStation(v, v.QueryText));
+      if (v.route.RouteStart == 0) {
+        v.out.Replace(std::string(kNotFound) + "\rStart-Call eingeben >");
+        return;
+      }
+      if (list.EntryCount == 0) list.EntryCount = 1;
+      if (list.EntryCount == 2) LoadNotViaFile(v);
+      if (list.EntryCount >= 2) ComputeRoute(v);
+      d.State = MenuState::RouteMenu;
+      return;
+    case MenuState::AwaitDestination:
+      v.route.RouteDestination = static_cast<int16_t>(FindStation(v, v.QueryText));
+      if (v.route.RouteDestination == 0) return;  // the destination prompt goes out again
+      if (list.EntryCount == 1) {
+        list.EntryCount = 2;
+        LoadNotViaFile(v);
+      }
+      ComputeRoute(v);
+      d.State = MenuState::RouteMenu;
+      return;
+    default:
+      return;
+  }
+  d.State = MenuState::InfoMenu;
+}
+
+bool InMenu(MenuState s) {
+  return s == MenuState::MainMenu || s == MenuState::InfoMenu || s == MenuState::RouteMenu;
+}
+
+void Act(Viewer& v, RemoteDialogue& d, const std::string& rest) {
+  if (!InMenu(d.State)) return InputState(v, d, rest);
+  // The command letter: the first character, a to z upper-cased; none on an empty rest.
+  char c = rest.empty() ? '\0' : rest[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  switch (d.State) {
+    case MenuState::MainMenu:
+      return MainMenuCommand(v, d, c);
+    case MenuState::InfoMenu:
+      return InfoMenuCommand(v, d, c);
+    default:
+      return RouteMenuCommand(v, d, c);
+  }
+}
+
+}  // namespace
+
+void StartRemoteSession(Viewer& v, RemoteDialogue& d) {
+  v.out.Clear();
+  Say(v, "\r" + ViewerBanner() + "\r");
+  if (!LoadFastFile(v)) {
+    d.SessionEndFlag = 1;
+    return;
+  }
+  v.out.SendPrompt(std::string(kFirstMainPrompt));
+  d.SessionEndFlag = 0;
+  d.State = MenuState::MainMenu;
+  ForgetRoute(v);
+}
+
+void HandleRemoteLine(Viewer& v, RemoteDialogue& d, std::string_view line) {
+  std::string rest(line.substr(0, kOutputBufferSize));
+  if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+  d.SessionEndFlag = 0;
+  int words = 0;
+  do {
+    Act(v, d, rest);
+    size_t blank = rest.find(' ');
+    rest.erase(0, blank == std::string::npos ? rest.size() : blank + 1);
+    ++words;
+  } while (!rest.empty() && words < kWordsPerLine);
+
+  if (d.SessionEndFlag == 1) return Say(v, kFarewell);
+  switch (d.State) {
+    case MenuState::MainMenu:
+      return v.out.SendPrompt(std::string(kMainPrompt));
+    case MenuState::InfoMenu:
+      return v.out.SendPrompt(std::string(kInfoPrompt));
+    case MenuState::RouteMenu:
+      return v.out.SendPrompt(std::string(kRoutePrompt));
+    default:
+      v.out.SendKeep();
+  }
+}
+
+}  // namespace hop

@@ -1,0 +1,342 @@
+// hophost with scripted extensions: what TCP and stdio users receive, one user at a time,
+// bounded lines, broken or hostile peers, and the extension socket's safety.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include "host_harness.h"
+
+namespace hop::test {
+namespace {
+
+// Greets with a prompt, echoes each line, ends the session on "Q\r".
+FakeExtension::Reply EchoScript(const EntryFrame& e) {
+  if (e.Slot == 1) return {{Text("\rHallo\r"), Text("\r%c de %y >", 1)}, 0};
+  if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
+  return {{Text("\rEcho " + e.Text), Text("%c>", 1)}, 0};
+}
+
+const char kAsk[] = "Bitte Rufzeichen eingeben: ";
+const char kGreeting[] = "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >";
+
+TEST(HophostUsers, TcpUserRunsAWholeSessionWithConvertedText) {
+  HostFixture h;
+  ASSERT_GT(h.port, 0);
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 1) return {{Text("\r%c de %y >", 1)}, 0};
+    if (e.Text == "Q\r")
+      return {{Text("\r73 und bis zum n\x84"
+                    "chsten mal...\r")},
+              1};
+    // Placeholders only count in prompts; code page 437 becomes UTF-8.
+    return {{Text("\r%c \x8E\x99\x9A\xE1\xF8\r"), Text("\r%c de %y >", 1)}, 0};
+  });
+  ASSERT_TRUE(ext.registered());
+  TcpUser u(h.port);
+  ASSERT_TRUE(u.ReadUntil(kAsk));
+  u.Send("qq1abc\r\n");
+  ASSERT_TRUE(u.ReadUntil("QQ1ABC de QQ9HH >"));
+  u.Send("i\n");
+  ASSERT_TRUE(u.ReadUntil(">", 5000, u.got.size()));
+  u.Send("q\r\n");
+  // The extension sees the line as typed with one CR; Q is the extension's business.
+  u.Send("Q\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, std::string(kAsk) +
+                       "\r\nQQ1ABC de QQ9HH >"
+                       "\r\n%c \xC3\x84\xC3\x96\xC3\x9C\xC3\x9F\xC2\xB0\r\n\r\nQQ1ABC de QQ9HH >"
+                       "\r\n%c \xC3\x84\xC3\x96\xC3\x9C\xC3\x9F\xC2\xB0\r\n\r\nQQ1ABC de QQ9HH >"
+                       "\r\n73 und bis zum n\xC3\xA4"
+                       "chsten mal...\r\n");
+  std::vector<EntryFrame> seen = ext.entries();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], (EntryFrame{1, ""}));
+  EXPECT_EQ(seen[1], (EntryFrame{2, "i\r"}));
+  EXPECT_EQ(seen[2], (EntryFrame{2, "q\r"}));
+  EXPECT_EQ(seen[3], (EntryFrame{2, "Q\r"}));
+}
+
+TEST(HophostUsers, CallSignIsCheckedBeforeTheUserComesIn) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser u(h.port);
+  ASSERT_TRUE(u.ReadUntil(kAsk));
+  u.Send("QQ1 ABC\r");
+  u.Send("%c\r");
+  u.Send("QQ1ABCDEFG\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  std::string bad = "Ung\xC3\xBCltiges Rufzeichen.\r\n";
+  EXPECT_EQ(u.got, std::string(kAsk) + bad + kAsk + bad + kAsk + bad);
+  EXPECT_TRUE(ext.entries().empty());
+}
+
+TEST(HophostUsers, OneUserAtATimeOthersWaitTheirTurn) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser first(h.port), second(h.port);
+  ASSERT_TRUE(first.ReadUntil(kAsk));
+  first.Send("QQ1ABC\r");
+  ASSERT_TRUE(first.ReadUntil("QQ1ABC de QQ9HH >"));
+  ASSERT_TRUE(second.ReadUntil(kAsk));
+  second.Send("QQ2XYZ\r");
+  const std::string busy =
+      "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r\n";
+  ASSERT_TRUE(second.ReadUntil(busy));
+  second.Send("typed ahead\r");
+  first.Send("Q\r");
+  ASSERT_TRUE(first.ReadToEnd());
+  EXPECT_EQ(first.got, std::string(kAsk) + kGreeting + "\r\n73\r\n");
+  ASSERT_TRUE(second.ReadUntil("QQ2XYZ>"));
+  EXPECT_EQ(second.got, std::string(kAsk) + busy +
+                            "\r\nHallo\r\n\r\nQQ2XYZ de QQ9HH >\r\nEcho typed ahead\r\nQQ2XYZ>");
+  std::vector<EntryFrame> seen = ext.entries();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[2], (EntryFrame{1, ""}));  // the second user's own session start
+}
+
+TEST(HophostUsers, NoExtensionIsToldPlainly) {
+  HostFixture h;
+  TcpUser u(h.port);
+  ASSERT_TRUE(u.ReadUntil(kAsk));
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, std::string(kAsk) +
+                       "Zur Zeit ist kein Programm angemeldet. Bitte versuchen Sie es sp\xC3\xA4"
+                       "ter wieder.\r\n");
+}
+
+TEST(HophostUsers, UserWaitsForAnExtensionWithinTheWaitTime) {
+  HostFixture h({"--wait", "10"});
+  TcpUser u(h.port);
+  ASSERT_TRUE(u.ReadUntil(kAsk));
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil("Bitte warten...\r\n"));
+  FakeExtension ext(h.socket(), EchoScript);
+  ASSERT_TRUE(u.ReadUntil("QQ1ABC de QQ9HH >"));
+}
+
+TEST(HophostUsers, LongLineCountsWithItsFirst255Characters) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil("QQ1ABC de QQ9HH >"));
+  std::string longLine;
+  for (int i = 0; i < 10000; ++i) longLine += static_cast<char>('a' + i % 26);
+  u.Send(longLine + "\r\nshort\r\n");
+  ASSERT_TRUE(u.ReadUntil("Echo short"));
+  std::vector<EntryFrame> seen = ext.entries();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].Text, longLine.substr(0, 255));  // no room for the CR
+  EXPECT_EQ(seen[2].Text, "short\r");
+  // 254 characters still get their CR.
+  u.Send(longLine.substr(0, 254) + "\n");
+  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 4; }));
+  EXPECT_EQ(ext.entries()[3].Text, longLine.substr(0, 254) + "\r");
+}
+
+TEST(HophostUsers, UserWhoLeavesMidSessionMakesRoomForAFreshSession) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  {
+    TcpUser u(h.port);
+    u.Send("QQ1ABC\rI\r");
+    ASSERT_TRUE(u.ReadUntil("Echo I"));
+  }
+  TcpUser next(h.port);
+  next.Send("QQ2XYZ\r");
+  ASSERT_TRUE(next.ReadUntil("QQ2XYZ de QQ9HH >"));
+  EXPECT_EQ(ext.entries().back(), (EntryFrame{1, ""}));
+}
+
+TEST(HophostUsers, ScriptedUserWhoHalfClosesStillGetsEveryAnswer) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\rA\rB\r");
+  u.ShutdownWrite();
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho A\r\nQQ1ABC>\r\nEcho B\r\nQQ1ABC>");
+}
+
+TEST(HophostUsers, StdioUserGetsCp437AndCr) {
+  TempDir dir;
+  std::string sock = dir / "host.sock";
+  std::thread extension([&] {
+    WaitFor([&] { return FileExists(sock); });
+    FakeExtension ext(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
+      if (e.Slot == 1) return {{Text("\r\x84\r"), Text("%c de %y >", 1)}, 0};
+      return {{Text("\r73\r")}, 1};
+    });
+    WaitFor([&] { return ext.entries().size() >= 2; });
+  });
+  RunResult r = test::Run(Binary("hophost"), {"--stdio", "qq1abc", "--wait", "10"}, dir.path(),
+                          {{"HOPHOST", sock}}, "Q\r");
+  extension.join();
+  EXPECT_EQ(r.status, 0);
+  // The user's first line was read before the extension registered: it waits its turn.
+  EXPECT_EQ(
+      r.out,
+      "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r\r\x84\rQQ1ABC de HOPHOST >\r73\r");
+}
+
+// A peer that is not a well-behaved extension loses its connection; the host goes on serving.
+TEST(HophostRobustness, GarbageFramesEndOnlyThatConnection) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  const std::vector<std::string> garbage = {
+      std::string("\xFF\xFF\xFF\xFF", 4),      // unknown type
+      std::string("\x04\xFF\xFF", 3),          // longer than any frame
+      std::string("\x01\x02\x00\x00\xDF", 5),  // registration without its record
+      std::string("\x05\x01\x00\x00", 4),      // a return with no call in progress
+      std::string("\x03\x01\x00\x01", 4),      // an entry call, host to viewer only
+      std::string(100000, 'x'),
+  };
+  for (const std::string& g : garbage) {
+    int fd = ConnectHostSocket(h.socket());
+    ASSERT_GE(fd, 0);
+    WriteAllBytes(fd, g);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char c;
+    EXPECT_LE(read(fd, &c, 1), 0);  // closed by the host (a reset when input was left unread)
+    close(fd);
+  }
+  // A second registration while one is active is refused; the install check still answers.
+  int fd = ConnectHostSocket(h.socket());
+  WriteFrame(fd, CallFrame{kInstallCheck, std::nullopt});
+  ReadResult check = ReadFrame(fd, 5000);
+  ASSERT_EQ(check.status, ReadStatus::kFrame);
+  EXPECT_EQ(std::get<AnswerFrame>(check.frame).AX, kHostPresent);
+  WriteFrame(fd, CallFrame{kRegister, RegistrationRecord{}});
+  ReadResult reg = ReadFrame(fd, 5000);
+  ASSERT_EQ(reg.status, ReadStatus::kFrame);
+  EXPECT_NE(std::get<AnswerFrame>(reg.frame).AX, kHostPresent);
+  close(fd);
+
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\rX\r");
+  ASSERT_TRUE(u.ReadUntil("Echo X"));
+  EXPECT_TRUE(h.host->Running());
+}
+
+TEST(HophostRobustness, ExtensionThatDiesTellsTheUserAndTheHostGoesOn) {
+  HostFixture h;
+  auto ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);
+  TcpUser u(h.port), waiting(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil("QQ1ABC de QQ9HH >"));
+  waiting.Send("QQ2XYZ\r");
+  ASSERT_TRUE(waiting.ReadUntil("belegt"));
+  ext->Stop();
+  const std::string gone =
+      "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r\n";
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + gone);
+  ASSERT_TRUE(waiting.ReadToEnd());
+  EXPECT_NE(waiting.got.find(gone), std::string::npos);
+  EXPECT_TRUE(h.host->Running());
+  // A new extension can register and serve.
+  ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);
+  ASSERT_TRUE(ext->registered());
+  TcpUser again(h.port);
+  again.Send("QQ3AAA\r");
+  ASSERT_TRUE(again.ReadUntil("QQ3AAA de QQ9HH >"));
+}
+
+TEST(HophostRobustness, UsersWhoReadNothingDoNotStallOthers) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 1) return {{Text("%c>", 1)}, 0};
+    return {{Text(std::string(255, 'x')), Text(std::string(255, 'y')), Text("%c>", 1)}, 0};
+  });
+  TcpUser silent(h.port);
+  silent.Send("QQ1ABC\r");
+  for (int i = 0; i < 3000; ++i) silent.Send("A\r");  // never reads what comes back
+  TcpUser other(h.port);
+  ASSERT_TRUE(other.ReadUntil(kAsk));
+  EXPECT_TRUE(h.host->Running());
+}
+
+TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
+  TempDir dir;
+  std::string sock = dir / "s.sock";
+  {
+    HostFixture h;
+    struct stat st {};
+    ASSERT_EQ(stat(h.socket().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    // A second host on the same socket refuses to start and leaves the first one alone.
+    RunResult second =
+        test::Run(Binary("hophost"), {"--port", "0"}, dir.path(), {{"HOPHOST", h.socket()}});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("another host already answers"), std::string::npos);
+    FakeExtension ext(h.socket(), EchoScript);
+    EXPECT_TRUE(ext.registered());
+  }
+  // A socket file that nobody answers on is replaced.
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  close(fd);
+  {
+    Process host(Binary("hophost"), {"--port", "0", "--port-file", dir / "port"},
+                 {{"HOPHOST", sock}}, dir / "log");
+    ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "port"); }));
+    FakeExtension ext(sock, EchoScript);
+    EXPECT_TRUE(ext.registered());
+  }
+  // Anything else is never replaced.
+  std::string plain = dir / "plain";
+  WriteFile(plain, "keep me");
+  RunResult r = test::Run(Binary("hophost"), {"--port", "0"}, dir.path(), {{"HOPHOST", plain}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hophost: " + plain + " exists and is not a socket; not replacing it\n");
+  EXPECT_EQ(ReadFile(plain), "keep me");
+}
+
+TEST(HophostSocket, ListensOnLoopbackUnlessTold) {
+  HostFixture h;
+  std::string tcp = ReadFile("/proc/net/tcp");
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X ", h.port);
+  size_t at = tcp.find(port);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(tcp.substr(at - 8, 8), "0100007F");  // 127.0.0.1, little-endian hex
+}
+
+TEST(HophostOptions, UsageErrorsAndHelp) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{}, 2, "hophost: give --port PORT or --stdio CALL\nTry hophost --help.\n"},
+      {{"--port", "70000"}, 2, "hophost: bad value for --port: 70000\nTry hophost --help.\n"},
+      {{"--port"}, 2, "hophost: --port needs a value\nTry hophost --help.\n"},
+      {{"--stdio", "bad call"},
+       2,
+       "hophost: bad value for --stdio: bad call\nTry hophost --help.\n"},
+      {{"--port", "0", "--tcp-eol", "crcr"},
+       2,
+       "hophost: bad value for --tcp-eol: crcr\nTry hophost --help.\n"},
+      {{"--bogus"}, 2, "hophost: unknown option: --bogus\nTry hophost --help.\n"},
+      {{"--port", "0", "--listen", "localhost"}, 1, "hophost: not an IPv4 address: localhost\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = test::Run(Binary("hophost"), c.args, dir.path(), {{"HOPHOST", dir / "s"}});
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  RunResult help = test::Run(Binary("hophost"), {"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--stdio CALL"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hop::test

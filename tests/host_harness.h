@@ -1,0 +1,266 @@
+// Helpers of the host tests: background processes that are always killed, a TCP user, and a
+// scripted extension that registers on the host's socket like the resident viewer.
+#pragma once
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/host_socket.h"
+#include "util/e2e.h"
+
+namespace hop::test {
+
+inline int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Polls `ready` every 10 ms for at most timeoutMs.
+inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000) {
+  int64_t end = NowMs() + timeoutMs;
+  while (NowMs() < end) {
+    if (ready()) return true;
+    usleep(10000);
+  }
+  return ready();
+}
+
+// A program running in the background; SIGKILLed when the object goes.
+class Process {
+ public:
+  Process(const std::string& program, const std::vector<std::string>& args, const Env& env,
+          const std::string& stderrFile, int stdinFd = -1, int stdoutFd = -1) {
+    std::map<std::string, std::string> vars;
+    if (const char* path = std::getenv("PATH")) vars["PATH"] = path;
+    vars["LC_ALL"] = "C.CP437";
+    for (const auto& [k, v] : env) {
+      if (v)
+        vars[k] = *v;
+      else
+        vars.erase(k);
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      int err = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(stdinFd >= 0 ? stdinFd : null, 0);
+      dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
+      dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      std::vector<char*> envp;
+      for (std::string& e : envStrings) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Process() { Kill(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return false;
+  }
+  // Exit status once it has ended within timeoutMs, else nullopt.
+  std::optional<int> Wait(int timeoutMs = 5000) {
+    if (!WaitFor([&] { return !Running(); }, timeoutMs)) return std::nullopt;
+    return status_;
+  }
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// A remote user on the host's TCP port.
+class TcpUser {
+ public:
+  explicit TcpUser(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~TcpUser() { Close(); }
+  bool connected() const { return fd_ >= 0; }
+  void Send(const std::string& bytes) {
+    if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void ShutdownWrite() { shutdown(fd_, SHUT_WR); }
+  // Reads until `needle` has arrived (counting from `from`) or the time is up.
+  bool ReadUntil(const std::string& needle, int timeoutMs = 5000, size_t from = 0) {
+    int64_t end = NowMs() + timeoutMs;
+    while (got.find(needle, from) == std::string::npos) {
+      if (!ReadSome(static_cast<int>(end - NowMs()))) return false;
+    }
+    return true;
+  }
+  // Reads until the host closes the connection; false when that takes longer than timeoutMs.
+  bool ReadToEnd(int timeoutMs = 5000) {
+    int64_t end = NowMs() + timeoutMs;
+    while (!closed_)
+      if (!ReadSome(static_cast<int>(end - NowMs()))) return closed_;
+    return true;
+  }
+  std::string got;
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    if (fd_ < 0 || closed_ || timeoutMs <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[65536];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) {
+      closed_ = true;
+      return true;
+    }
+    got.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  int fd_ = -1;
+  bool closed_ = false;
+};
+
+// A scripted extension on the host's socket, running in a thread: it registers (the five calls,
+// slots 1 and 2), then answers session starts and lines with `script`.
+class FakeExtension {
+ public:
+  struct Reply {
+    std::vector<OutputFrame> outputs;
+    uint8_t flag = 0;
+  };
+  using Script = std::function<Reply(const EntryFrame&)>;
+
+  FakeExtension(const std::string& socketPath, Script script) : script_(std::move(script)) {
+    fd_ = ConnectHostSocket(socketPath);
+    if (fd_ < 0) return;
+    RegistrationRecord rec{0x1234, {FarAddress(0x1234, 0x10), FarAddress(0x1234, 0x20), 0, 0}};
+    for (uint16_t ax : {kInstallCheck, kHostCallDF02, kRegister, kHostCallDF01, kHostCallDF05}) {
+      CallFrame call{ax, std::nullopt};
+      if (ax == kRegister) call.Record = rec;
+      WriteFrame(fd_, call);
+      ReadResult r = ReadFrame(fd_, 5000);
+      if (r.status != ReadStatus::kFrame || std::get<AnswerFrame>(r.frame).AX != kHostPresent)
+        return;
+      if (ax == kRegister) number_ = std::get<AnswerFrame>(r.frame).CL;
+    }
+    registered_ = true;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FakeExtension() { Stop(); }
+  bool registered() const { return registered_; }
+  uint8_t number() const { return number_; }
+  // Closes the socket as a killed extension would.
+  void Stop() {
+    if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  std::vector<EntryFrame> entries() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return entries_;
+  }
+
+ private:
+  void Serve() {
+    while (true) {
+      ReadResult r = ReadFrame(fd_, -1);
+      if (r.status != ReadStatus::kFrame) return;
+      const EntryFrame& e = std::get<EntryFrame>(r.frame);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        entries_.push_back(e);
+      }
+      Reply reply = script_(e);
+      for (auto& out : reply.outputs) {
+        out.BL = number_;
+        WriteFrame(fd_, out);
+      }
+      WriteFrame(fd_, ReturnFrame{reply.flag});
+    }
+  }
+  Script script_;
+  int fd_ = -1;
+  bool registered_ = false;
+  uint8_t number_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<EntryFrame> entries_;
+};
+
+inline OutputFrame Text(const std::string& text, uint8_t cl = 0) {
+  uint8_t bh = !text.empty() && text.back() == '\r' ? 0 : 1;
+  return OutputFrame{bh, 0, cl, text};
+}
+
+// hophost on a free loopback port with its socket in a temporary folder.
+class HostFixture {
+ public:
+  explicit HostFixture(std::vector<std::string> extraArgs = {}) {
+    std::vector<std::string> args = {"--port", "0",     "--port-file", dir / "port",
+                                     "--call", "QQ9HH", "-v"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    host = std::make_unique<Process>(Binary("hophost"), args, Env{{"HOPHOST", socket()}},
+                                     dir / "host.log");
+    WaitFor([&] { return FileExists(dir / "port"); });
+    if (FileExists(dir / "port")) port = std::atoi(ReadFile(dir / "port").c_str());
+  }
+  std::string socket() const { return dir / "host.sock"; }
+  std::string log() const { return FileExists(dir / "host.log") ? ReadFile(dir / "host.log") : ""; }
+  bool LogSays(const std::string& text, int timeoutMs = 5000) const {
+    return WaitFor([&] { return log().find(text) != std::string::npos; }, timeoutMs);
+  }
+
+  TempDir dir;
+  std::unique_ptr<Process> host;
+  int port = 0;
+};
+
+}  // namespace hop::test
