@@ -474,6 +474,16 @@ TEST(HopwatchConsole, CharsetOfTheLocale) {
   EXPECT_NE(usage.out.find("gem\xC3\xA4\xC3\x9F Pr\xC3\xA4"
                            "fix"),
             std::string::npos);
+  // OWNQTH is converted before its length is taken: "jö62qm" has six characters.
+  RunResult own = net.Watch({"JN48QM"}, {{"LC_ALL", "C.UTF-8"},
+                                         {"OWNQTH",
+                                          "j\xC3\xB6"
+                                          "62qm"}});
+  EXPECT_NE(own.out.find("\nEntfernung zu j\xC3\xB6"
+                         "62qm : nicht bestimmbar\nRichtung von j\xC3\xB6"
+                         "62qm aus : "),
+            std::string::npos)
+      << own.out;
   RunResult umlaut = net.Watch({"Q\xC3\xA4"}, {{"LC_ALL", "C.UTF-8"}});
   EXPECT_NE(umlaut.out.find("Suche nach Pr\xC3\xA4"
                             "fix: Q\xC3\x84       \n"),
