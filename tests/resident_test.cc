@@ -68,7 +68,10 @@ class Resident {
   }
   // Starts hopwatch without parameters: it must go resident at once, printing nothing.
   void GoResident() {
-    RunResult r = test::Run(Binary("hopwatch"), {}, host.dir.path(), {{"HOPHOST", host.socket()}});
+    // Under the address sanitizer freed memory waits in a quarantine; without one the resident
+    // process's size shows what it really keeps (other builds ignore the variable).
+    RunResult r = test::Run(Binary("hopwatch"), {}, host.dir.path(),
+                            {{"HOPHOST", host.socket()}, {"ASAN_OPTIONS", "quarantine_size_mb=0"}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
