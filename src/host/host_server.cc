@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -132,6 +133,9 @@ void HostServer::AcceptTcpUser() {
     close(fd);
     return;
   }
+  // Answers are written whole; waiting for more to send would only delay them.
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   AddUser(fd, fd, true, std::nullopt);
 }
 
@@ -199,13 +203,16 @@ bool HostServer::HandleFrame(int id, const HostFrame& frame) {
     auto it = users_.find(pending_->user);
     if (it != users_.end() && !it->second.gone) {
       const std::string& call = it->second.call;
-      Say(it->first, out->CL == 1 ? ExpandPrompt(out->Text, call, o_.hostCall) : out->Text);
+      // Collected until the entry call returns, so that one answer leaves in few packets.
+      Say(it->first, out->CL == 1 ? ExpandPrompt(out->Text, call, o_.hostCall) : out->Text,
+          /*flush=*/false);
     }
     return true;
   }
   if (const auto* ret = std::get_if<ReturnFrame>(&frame)) {
     int user = pending_->user;
     pending_.reset();
+    if (users_.count(user) != 0) FlushUser(user);
     if (ret->BL == 1 && users_.count(user) != 0) EndUser(user);
     return true;
   }
@@ -260,11 +267,11 @@ void HostServer::CloseExtension(int id) {
   }
 }
 
-void HostServer::Say(int id, std::string_view cp437) {
+void HostServer::Say(int id, std::string_view cp437, bool flush) {
   User& u = users_[id];
   if (u.gone) return;
   u.out += CodecOf(u).ToUser(cp437);
-  FlushUser(id);
+  if (flush || u.out.size() >= kFlushAt) FlushUser(id);
 }
 
 void HostServer::FlushUser(int id) {
