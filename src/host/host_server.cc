@@ -55,6 +55,7 @@ HostServer::~HostServer() {
     if (u.tcp) close(u.inFd);
   if (tcpFd_ >= 0) close(tcpFd_);
   if (signalFd_ >= 0) close(signalFd_);
+  if (stdoutFlags_ >= 0) fcntl(1, F_SETFL, stdoutFlags_);  // the descriptor may be a shared tty
   if (ext_.fd >= 0) {
     RemoveExtensionSocket(o_.socketPath, ext_);
     close(ext_.fd);
@@ -103,6 +104,7 @@ std::string HostServer::Open() {
     }
   }
   if (o_.stdioCall) {
+    stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
     AddUser(0, 1, false, o_.stdioCall);
   }

@@ -83,6 +83,7 @@ class HostServer {
   ListeningSocket ext_;
   int tcpFd_ = -1;
   int signalFd_ = -1;
+  int stdoutFlags_ = -1;  // standard output's flags before the stdio user made it non-blocking
   bool stop_ = false;
   int status_ = 0;
 
