@@ -182,6 +182,13 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
        {},
        "Route von QQ0AA nach QQ3FF\nnicht via QQ1DD; \n\nKein Connect m\u00f6glich\n",
        "Route: Kein Connect m\x94glich\n"},
+      {"a link typed with blanks around its slash is ignored, as by hopwatch",
+       {"--route", "QQ0AA", "QQ3FF", "QQ1DD", "/", "QQ2EE"},
+       "",
+       {"QQ0AA-QQ1DD", "QQ1DD-QQ3FF"},
+       "Route von QQ0AA nach QQ3FF\n\n\nQQ0AA (4800) QQ1DD &lt;1200&gt; QQ3FF\n\n"
+       "Qualit\u00e4t: 83% - Linkl\u00e4nge 694 km - Entfernung 402 km - Richtung 336\u00b0\n",
+       "Route: 3 Stationen\n"},
       {"avoided by the not-via file",
        {"--route", "QQ0AA", "QQ3FF"},
        "QQ0AA/QQ1DD\r\n",
