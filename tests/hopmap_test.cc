@@ -313,12 +313,16 @@ TEST_F(HopmapTest, NeverWritesIntoTheDataDirectory) {
 TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
   struct Case {
     std::string what;
-    long fastMtime;  // 0: no fast-load file
+    long fastMtime;  // 0: no fast-load file; -1: cut short
     std::string out;
   } cases[] = {
       {"missing", 0,
        "\nHopwatch.FST nicht gefunden.\n"
        "Starten Sie zuerst HOPBUILD, um diese Datei zu erzeugen.\n\n"
+       "Programm kann nicht gestartet werden.\n\n"},
+      {"shorter than its counts", -1,
+       "\nInkonsistente oder gar keine Daten vorhanden.\n"
+       "Zuerst mu\xE1 HOPBUILD.EXE neu durchgef\x81hrt werden.\n\n"
        "Programm kann nicht gestartet werden.\n\n"},
       {"as old as the lists", 1000000,
        "\nHopwatch.FST ist nicht mehr aktuell.\n"
@@ -330,6 +334,8 @@ TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
     MapNetworkDir fresh;
     if (c.fastMtime == 0)
       std::remove((fresh.data / "Hopwatch.FST").c_str());
+    else if (c.fastMtime < 0)
+      WriteFile(fresh.data / "Hopwatch.FST", ReadFile(fresh.data / "Hopwatch.FST").substr(0, 100));
     else
       SetMtime(fresh.data / "Hopwatch.FST", c.fastMtime);
     RunResult r = fresh.Map({"--svg", "x.svg"});
