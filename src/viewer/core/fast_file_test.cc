@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,20 +202,12 @@ TEST(LoadFastFile, TimeStampsMustBeStrictlyNewer) {
 }
 
 TEST(LoadFastFile, FileThatCannotBeOpenedIsError3) {
-  // Even root cannot read a write-only kernel setting; it is a regular file with a fresh time
-  // stamp. (Running out of descriptors would do as well, but the sanitizers need descriptors
-  // of their own in the report that follows.)
-  const char* writeOnly = "/proc/sys/vm/compact_memory";
-  int probe = open(writeOnly, O_RDONLY);
-  if (probe >= 0) close(probe);
-  struct stat st;
-  if (probe >= 0 || stat(writeOnly, &st) != 0 || !S_ISREG(st.st_mode))
-    GTEST_SKIP() << "no write-only regular file in /proc/sys";
-  DataDirFixture d("");
-  std::filesystem::remove(d.dir / "Hopwatch.FST");
-  std::filesystem::create_symlink(writeOnly, d.dir / "Hopwatch.FST");
+  DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d);
-  EXPECT_FALSE(LoadFastFile(t.v));
+  bool loaded = true;
+  EXPECT_FALSE(
+      test::WithUnreadableFile(d.dir / "Hopwatch.FST", [&] { loaded = LoadFastFile(t.v); }));
+  EXPECT_FALSE(loaded);
   EXPECT_TRUE(
       t.console.data.starts_with("\nHopwatch.FST kann nicht ge\x94"
                                  "ffnet werden.\n"));
