@@ -2,7 +2,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 PREFIX ?= /usr/local
-JOBS ?= $(shell nproc)
+# The machine is shared: at most 8 jobs unless asked for more.
+JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
 .PHONY: all setup build demo test test-asan sanitize install clean bench fuzz

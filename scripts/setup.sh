@@ -2,12 +2,24 @@
 # Installs the Debian packages that building and testing need, when they are missing.
 # Without the right to install, it prints the exact command to run instead.
 set -e
-PKGS="cmake ninja-build g++ clang libgtest-dev libgmock-dev"
+PKGS="cmake ninja-build g++ clang libgtest-dev libgmock-dev nlohmann-json3-dev libpng-dev"
+# Wanted but not needed: the map's picture tooling and its browser test (skipped without).
+OPTIONAL_PKGS="librsvg2-bin chromium"
 [ -n "$HOP_SETUP_EXTRA" ] && PKGS="$PKGS $HOP_SETUP_EXTRA"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+optional_missing=""
+for p in $OPTIONAL_PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || optional_missing="$optional_missing $p"
+done
+if [ -n "$optional_missing" ] && [ "$(id -u)" -eq 0 ]; then
+  echo "Installing (optional):$optional_missing"
+  apt-get update -qq >/dev/null 2>&1 || true
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $optional_missing >/dev/null 2>&1 ||
+    echo "Optional packages not installed:$optional_missing (their tests are skipped)"
+fi
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing:$missing"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -694,6 +695,31 @@ TEST(HopbuildDataDirTest, FastFileThatCannotBeWritten) {
                             "\n\rLinktabelle sortieren\r\n.\n\rDatentabelle speichern \r\n";
   ASSERT_EQ(r.out.substr(0, start.size()), start);
   EXPECT_EQ(r.out.substr(start.size()).rfind("Runtime error 21", 0), 0u) << r.out;
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(HopbuildSampleNetworkTest, BuildsWithoutWarningsAndEveryStationHasLinks) {
+  TempDir data;
+  for (const char* name : {"Hopwatch.STN", "Hopwatch.LNK"})
+    WriteFile(data / name, ReadFile(SourcePath(std::string("examples/network/") + name)));
+  RunResult r = RunBuilder(data.path(), data.path());
+  EXPECT_EQ(r.status, 0);
+  // 67 entries of 60 stations, 95 connections: one link dot, one small sort part.
+  EXPECT_EQ(r.out, BuildOutput("", ".", ".", 67, 190));
+  std::string fst = ReadFile(data / "Hopwatch.FST");
+  ASSERT_EQ(fst.size(), 4u + 67 * 48 + 190 * 24);
+  std::set<int> froms;
+  for (size_t i = 0; i < 190; ++i) {
+    size_t at = 4 + 67 * 48 + 24 * i;
+    froms.insert(static_cast<unsigned char>(fst[at]) | static_cast<unsigned char>(fst[at + 1])
+                                                           << 8);
+  }
+  EXPECT_EQ(froms.size(), 60u);  // the first entry of each call carries its links
 }
 
 }  // namespace

@@ -372,6 +372,41 @@ TEST(HopwatchLoad, RefusedFastLoadFiles) {
   }
 }
 
+// Runs hopwatch so that file modes hold for it, also when the tests run as root.
+RunResult WatchWithoutPrivileges(const Network& net, const std::vector<std::string>& args) {
+  if (geteuid() != 0) return net.Watch(args);
+  std::vector<std::string> all = {"--bounding-set=-all", "--inh-caps=-all", "--",
+                                  Binary("hopwatch")};
+  all.insert(all.end(), args.begin(), args.end());
+  return test::Run("/usr/bin/setpriv", all, net.dir.path());
+}
+
+TEST(HopwatchLoad, UnreadableFiles) {
+  if (geteuid() == 0 && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+  Network net;
+  chmod((net.dir / "Hopwatch.FST").c_str(), 0);
+  RunResult r = WatchWithoutPrivileges(net, {"QQ0AA"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\n" + kBanner +
+                       "\n\nHopwatch.FST kann nicht ge\x94"
+                       "ffnet werden.\n\n"
+                       "Programm kann nicht gestartet werden.\n\n");
+  // The station list unreadable at the time of a report: the run ends with the system's
+  // report of the failed open, and its number as exit status.
+  chmod((net.dir / "Hopwatch.FST").c_str(), 0644);
+  chmod((net.dir / "Hopwatch.STN").c_str(), 0);
+  r = WatchWithoutPrivileges(net, {"QQ0AA"});
+  EXPECT_EQ(r.status, 13);
+  EXPECT_TRUE(r.out.starts_with(kHead + "Runtime error 13")) << r.out;
+  // Queries that do not read the list still answer.
+  r = WatchWithoutPrivileges(net, {"JN48QM"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kHead +
+                       "Locator JN48QM   =  9\xF8"
+                       "22' Ost, 48\xF8"
+                       "31' Nord \n\n");
+}
+
 TEST(HopwatchLoad, MissingLinkListIsNotCompared) {
   Network net;
   unlink((net.dir / "Hopwatch.LNK").c_str());

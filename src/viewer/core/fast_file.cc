@@ -237,10 +237,14 @@ void ReadStationRecord(Viewer& v, int n, StationRecord& target) {
   if (n < 1 || n > t.StationCount || static_cast<size_t>(n) >= t.StationIndex.size()) return;
   int fd = ::open(t.fastFileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
+    // The seek and the read in one call.
     uint8_t bytes[kStationRecordSize];
     off_t pos = t.StationIndex[static_cast<size_t>(n)].RecordPos;
-    if (::lseek(fd, pos, SEEK_SET) == pos && ReadUpTo(fd, bytes, sizeof bytes) == sizeof bytes)
-      t.ReadBuffer = DecodeStationRecord(bytes);
+    ssize_t got;
+    do {
+      got = ::pread(fd, bytes, sizeof bytes, pos);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof bytes)) t.ReadBuffer = DecodeStationRecord(bytes);
     ::close(fd);
   }
   target = t.ReadBuffer;

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "viewer/core/viewer_testing.h"
 
@@ -202,11 +202,11 @@ TEST(LoadFastFile, TimeStampsMustBeStrictlyNewer) {
 }
 
 TEST(LoadFastFile, FileThatCannotBeOpenedIsError3) {
-  // Even root cannot open a file when no descriptor is left.
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d);
   bool loaded = true;
-  EXPECT_FALSE(test::WithoutFreeDescriptors([&] { loaded = LoadFastFile(t.v); }));
+  EXPECT_FALSE(
+      test::WithUnreadableFile(d.dir / "Hopwatch.FST", [&] { loaded = LoadFastFile(t.v); }));
   EXPECT_FALSE(loaded);
   EXPECT_TRUE(
       t.console.data.starts_with("\nHopwatch.FST kann nicht ge\x94"

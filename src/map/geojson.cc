@@ -1,0 +1,113 @@
+#include "map/geojson.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "common/codes.h"
+#include "common/console.h"
+
+namespace hop {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Rounded to a number of decimals; dividing by the exact power of ten keeps the shortest form.
+double Rounded(double value, double factor) { return std::round(value * factor) / factor; }
+
+class Writer {
+ public:
+  Writer() : utf8_(ConsoleCharset::Named("UTF-8")) {}
+
+  // A text, or null when it is empty.
+  Json Text(const std::string& cp437) const {
+    if (cp437.empty()) return nullptr;
+    return utf8_.FromCp437(cp437);
+  }
+  Json Coordinates(const MapStation& s) const {
+    return Json::array({Rounded(s.lon, 1e7), Rounded(s.lat, 1e7)});
+  }
+
+  Json Station(const MapStation& s) const {
+    Json p;
+    p["kind"] = "station";
+    p["call"] = Text(s.call);
+    p["entries"] = s.entryNumbers;
+    p["status"] = Text(StationStatusText(s.status));
+    p["type"] = Text(std::string(TypeWord(s.type)));
+    p["software"] = Text(std::string(SoftwareWord(s.software, false)));
+    p["hardware"] = Text(std::string(HardwareWord(s.hardware)));
+    p["date"] = Text(DateText(s.stand));
+    p["locator"] = Text(s.locator);
+    p["qth"] = Text(s.qth);
+    p["infos"] = Text(s.infos);
+    if (s.frequencies) {
+      Json list = Json::array();
+      for (const MapFrequency& f : *s.frequencies)
+        list.push_back(Json{{"qrg", Text(f.qrg)}, {"baud", f.baud}});
+      p["userFrequencies"] = list;
+    } else {
+      p["userFrequencies"] = nullptr;
+    }
+    Json sysops = Json::array();
+    for (const std::string& op : s.sysops) sysops.push_back(Text(op));
+    p["sysops"] = sysops;
+    return Json{{"type", "Feature"},
+                {"id", Text(s.call)},
+                {"geometry", {{"type", "Point"}, {"coordinates", Coordinates(s)}}},
+                {"properties", p}};
+  }
+
+  Json LinkProperties(const MapNetwork& n, const MapLink& l) const {
+    Json p;
+    p["kind"] = "connection";
+    p["from"] = Text(n.stations[l.a].call);
+    p["to"] = Text(n.stations[l.b].call);
+    p["status"] = Text(LinkStatusText(l.status));
+    p["baud"] = l.baud;
+    p["weight"] = l.weight;
+    p["date"] = Text(DateText(l.stand));
+    p["lengthKm"] = l.lengthKm ? Json(Rounded(*l.lengthKm, 10)) : Json(nullptr);
+    return p;
+  }
+
+ private:
+  ConsoleCharset utf8_;
+};
+
+}  // namespace
+
+std::string NetworkToGeoJson(const MapNetwork& network) {
+  Writer w;
+  Json features = Json::array();
+  Json withoutLocator = Json::array();
+  Json linksNotDrawn = Json::array();
+  for (const MapStation& s : network.stations) {
+    if (s.hasPosition)
+      features.push_back(w.Station(s));
+    else
+      withoutLocator.push_back(w.Text(s.call));
+  }
+  for (const MapLink& l : network.links) {
+    const MapStation& a = network.stations[l.a];
+    const MapStation& b = network.stations[l.b];
+    Json p = w.LinkProperties(network, l);
+    if (!a.hasPosition || !b.hasPosition) {
+      linksNotDrawn.push_back(p);
+      continue;
+    }
+    features.push_back(Json{{"type", "Feature"},
+                            {"geometry",
+                             {{"type", "LineString"},
+                              {"coordinates", Json::array({w.Coordinates(a), w.Coordinates(b)})}}},
+                            {"properties", p}});
+  }
+  Json collection{
+      {"type", "FeatureCollection"},
+      {"properties",
+       {{"stationsWithoutLocator", withoutLocator}, {"connectionsWithoutPosition", linksNotDrawn}}},
+      {"features", features}};
+  return collection.dump(1) + "\n";
+}
+
+}  // namespace hop

@@ -1,0 +1,115 @@
+#include "map/map_run.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "common/atomic_file.h"
+#include "common/program_exit.h"
+#include "map/collect_network.h"
+#include "map/geojson.h"
+#include "map/html_page.h"
+#include "map/svg_map.h"
+#include "viewer/core/fast_file.h"
+
+namespace hop {
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+void WriteOutput(const std::string& path, const std::string& bytes) {
+  AtomicFileWriter writer;
+  if (int err = writer.Open(path)) ThrowRuntimeError(err, "create", path);
+  if (int err = writer.Write(bytes)) ThrowRuntimeError(err, "write", path);
+  if (int err = writer.Commit()) ThrowRuntimeError(err, "write", path);
+}
+
+struct Output {
+  const char* what;
+  const std::optional<std::string>* name;
+};
+
+int Run(const MapArgs& args, const DataDirPlaces& places, MemoryBudget& budget, OutputSink& out) {
+  ParsedMapOptions parsed = ParseMapOptions(args);
+  if (!parsed.error.empty()) {
+    out.Write("hopmap: " + parsed.error + "\nHilfe: hopmap --help\n");
+    return kMapUsageError;
+  }
+  const MapOptions& o = parsed.options;
+  if (o.help) {
+    out.Write(MapHelpText());
+    return 0;
+  }
+  DataFiles files = FindDataFiles(places);
+  const Output outputs[] = {{"Web-Seite", &o.html}, {"SVG-Karte", &o.svg}, {"GeoJSON", &o.geojson}};
+  ConsoleCharset local = ConsoleCharset::FromEnvironment();
+  for (const Output& output : outputs) {
+    if (*output.name && IsDataFile(files, **output.name)) {
+      out.Write("hopmap: " + local.ToCp437(**output.name) +
+                " geh\x94rt zu den Daten und wird nicht \x81"
+                "berschrieben.\n");
+      return kMapUsageError;
+    }
+  }
+  Viewer v(files, budget, OutputChannel(&out, nullptr));
+  v.out.RemoteMode = false;
+  if (!LoadFastFile(v)) return kMapNoFastFile;
+
+  MapNetwork network = CollectNetwork(v);
+  std::optional<MapRoute> route;
+  if (o.route) route = CollectRoute(v, network, o.routeStart, o.routeDestination, o.routeItems);
+  const MapRoute* r = route ? &*route : nullptr;
+  SvgMap map;
+  if (o.svg || o.html) map = RenderSvgMap(network, r);
+  if (o.html) WriteOutput(*o.html, RenderHtmlPage(network, map, r));
+  if (o.svg) WriteOutput(*o.svg, map.svg);
+  if (o.geojson) WriteOutput(*o.geojson, NetworkToGeoJson(network));
+
+  int drawn = 0;
+  for (const MapStation& s : network.stations) drawn += s.hasPosition ? 1 : 0;
+  out.Write(std::to_string(network.stations.size()) + " Stationen, davon " + std::to_string(drawn) +
+            " auf der Karte; " + std::to_string(network.links.size()) + " Verbindungen.\n");
+  if (route) {
+    out.Write(route->stations.empty()
+                  ? "Route: Kein Connect m\x94glich\n"
+                  : "Route: " + std::to_string(route->stations.size()) + " Stationen\n");
+  }
+  for (const Output& output : outputs)
+    if (*output.name)
+      out.Write(std::string(output.what) + " geschrieben: " + local.ToCp437(**output.name) + "\n");
+  return 0;
+}
+
+}  // namespace
+
+bool IsDataFile(const DataFiles& files, const std::string& path) {
+  const std::string dataFiles[] = {files.StationFileName, files.LinkFileName,
+                                   files.FileName(kFastFileName), files.FileName(kNotViaFileName)};
+  for (const std::string& f : dataFiles)
+    if (SameFile(path, f)) return true;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dataDir = files.DataDir.empty() ? "." : files.DataDir;
+  if (!SameFile(dir, dataDir)) return false;
+  for (std::string_view name : {kStationListName, kLinkListName, kFastFileName, kNotViaFileName})
+    if (base.size() == name.size() && strncasecmp(base.c_str(), name.data(), name.size()) == 0)
+      return true;
+  return false;
+}
+
+int MapMain(const MapArgs& args, const DataDirPlaces& places, MemoryBudget& budget,
+            OutputSink& out) {
+  try {
+    return Run(args, places, budget, out);
+  } catch (const ProgramExit& e) {
+    if (!e.message.empty()) out.Write(e.message + "\n");
+    return e.status;
+  }
+}
+
+}  // namespace hop

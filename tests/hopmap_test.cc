@@ -1,0 +1,394 @@
+// hopmap end to end: hand-written lists compiled by hopbuild, then the map's files parsed back
+// and its console output and exit statuses compared with what is written out here.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hopmap_fixture.h"
+#include "util/e2e.h"
+
+namespace hop::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const char kUsageHint[] = "Hilfe: hopmap --help\n";
+
+// Names, sizes and modification times of a folder's files.
+std::map<std::string, std::string> Listing(const std::string& dir) {
+  std::map<std::string, std::string> result;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return result;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    stat((dir + "/" + name).c_str(), &st);
+    result[name] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec);
+  }
+  closedir(d);
+  return result;
+}
+
+const Json* Feature(const Json& doc, const std::string& kind, const std::string& from,
+                    const std::string& to = "") {
+  for (const Json& f : doc["features"]) {
+    const Json& p = f["properties"];
+    if (p["kind"] != kind) continue;
+    if (kind == "station" && p["call"] == from) return &f;
+    if (kind == "connection" && p["from"] == from && p["to"] == to) return &f;
+  }
+  return nullptr;
+}
+
+class HopmapTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(net.built.status, 0) << net.built.out; }
+  MapNetworkDir net;
+};
+
+TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
+  RunResult r = net.Map({"--geojson", "netz.json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n"
+            "GeoJSON geschrieben: netz.json\n");
+  Json doc = Json::parse(ReadFile(net.work / "netz.json"));
+  EXPECT_EQ(doc["type"], "FeatureCollection");
+  ASSERT_EQ(doc["features"].size(), 11u);  // 5 stations with a position, 6 connections
+  EXPECT_EQ(doc["properties"]["stationsWithoutLocator"], Json::parse(R"(["QQ0CC", "QQ4GG"])"));
+  EXPECT_EQ(doc["properties"]["connectionsWithoutPosition"],
+            Json::parse(R"([{"kind": "connection", "from": "QQ0AA", "to": "QQ0CC",
+              "status": "per Draht", "baud": 1200, "weight": 1, "date": "03/94",
+              "lengthKm": null}])"));
+
+  const Json* aa = Feature(doc, "station", "QQ0AA");
+  ASSERT_NE(aa, nullptr);
+  EXPECT_EQ((*aa)["geometry"]["type"], "Point");
+  EXPECT_NEAR((*aa)["geometry"]["coordinates"][0].get<double>(), 9.375, 1e-9);
+  EXPECT_NEAR((*aa)["geometry"]["coordinates"][1].get<double>(), 48.5208333, 1e-9);
+  EXPECT_EQ((*aa)["properties"], Json::parse(R"({
+    "kind": "station", "call": "QQ0AA", "entries": [1, 2], "status": "in Betrieb",
+    "type": "Digipeater", "software": "Flexnet", "hardware": "RMNC", "date": "10/93",
+    "locator": "JN48QM", "qth": "M\u00fcnchen", "infos": "Einstieg 438.300",
+    "userFrequencies": [{"qrg": "438.300", "baud": 1200}, {"qrg": "144.850", "baud": 9600}],
+    "sysops": ["QQ1XY", "QQ2ZZZ"]})"))
+      << (*aa)["properties"].dump(1);
+
+  const Json* ee = Feature(doc, "station", "QQ2EE");
+  ASSERT_NE(ee, nullptr);
+  EXPECT_NEAR((*ee)["geometry"]["coordinates"][0].get<double>(), 8.625, 1e-9);
+  EXPECT_NEAR((*ee)["geometry"]["coordinates"][1].get<double>(), 50.1041667, 1e-9);
+  EXPECT_EQ((*ee)["properties"], Json::parse(R"({
+    "kind": "station", "call": "QQ2EE", "entries": [1], "status": "geplant",
+    "type": "Wetter-Stn", "software": "unbekannt", "hardware": "unbekannt", "date": "01/97",
+    "locator": "JO40HC", "qth": "Feld", "infos": null,
+    "userFrequencies": [{"qrg": "430.250", "baud": 1200}], "sysops": ["QQ5AB"]})"))
+      << (*ee)["properties"].dump(1);
+
+  const Json* ab = Feature(doc, "connection", "QQ0AA", "QQ0BB");
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ((*ab)["geometry"]["type"], "LineString");
+  const Json& c = (*ab)["geometry"]["coordinates"];
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_NEAR(c[0][0].get<double>(), 9.375, 1e-9);
+  EXPECT_NEAR(c[0][1].get<double>(), 48.5208333, 1e-9);
+  EXPECT_NEAR(c[1][0].get<double>(), 13.375, 1e-9);
+  EXPECT_NEAR(c[1][1].get<double>(), 52.5208333, 1e-9);
+  EXPECT_EQ((*ab)["properties"], Json::parse(R"({"kind": "connection", "from": "QQ0AA",
+    "to": "QQ0BB", "status": "in Betrieb", "baud": 9600, "weight": 6, "date": "02/94",
+    "lengthKm": 526.8})"));
+  const Json* de = Feature(doc, "connection", "QQ1DD", "QQ2EE");
+  ASSERT_NE(de, nullptr);
+  EXPECT_EQ((*de)["properties"], Json::parse(R"({"kind": "connection", "from": "QQ1DD",
+    "to": "QQ2EE", "status": "instabil", "baud": 19200, "weight": 8, "date": "06/94",
+    "lengthKm": 308.2})"));
+}
+
+TEST_F(HopmapTest, SvgDrawsStationsByTypeAndLinksByState) {
+  RunResult r = net.Map({"--svg", "netz.svg"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string svg = ReadFile(net.work / "netz.svg");
+  std::map<std::string, std::string> symbols;
+  std::regex use(R"re(<use href="#s(\d)"[^>]*data-call="([^"]*)")re");
+  for (std::sregex_iterator i(svg.begin(), svg.end(), use), end; i != end; ++i)
+    symbols[(*i)[2]] = (*i)[1];
+  EXPECT_EQ(symbols,
+            (std::map<std::string, std::string>{
+                {"QQ0AA", "0"}, {"QQ0BB", "1"}, {"QQ1DD", "3"}, {"QQ2EE", "5"}, {"QQ3FF", "6"}}));
+  std::map<std::string, std::string> links;
+  std::regex line(R"re(<line class="k(\d)"[^>]*data-from="([^"]*)" data-to="([^"]*)")re");
+  for (std::sregex_iterator i(svg.begin(), svg.end(), line), end; i != end; ++i)
+    links[(*i)[2].str() + "-" + (*i)[3].str()] = (*i)[1];
+  EXPECT_EQ(links, (std::map<std::string, std::string>{{"QQ0AA-QQ0BB", "0"},
+                                                       {"QQ0AA-QQ1DD", "2"},
+                                                       {"QQ0BB-QQ2EE", "1"},
+                                                       {"QQ1DD-QQ2EE", "5"},
+                                                       {"QQ1DD-QQ3FF", "0"},
+                                                       {"QQ2EE-QQ3FF", "3"}}));
+  EXPECT_NE(svg.find("data-from=\"QQ0AA\" data-to=\"QQ0BB\" data-status=\"in Betrieb\" "
+                     "data-baud=\"9600\" data-weight=\"6\" data-date=\"02/94\" data-km=\"526.8\""),
+            std::string::npos);
+  EXPECT_NE(svg.find("class=\"faint\" data-call=\"QQ2EE\""), std::string::npos);  // planned
+  // Every station here finds room for its call.
+  for (const char* call : {"QQ0AA", "QQ0BB", "QQ1DD", "QQ2EE", "QQ3FF"})
+    EXPECT_NE(svg.find(std::string("\">") + call + "</text>"), std::string::npos) << call;
+  EXPECT_EQ(svg.find("class=\"route\" x1"), std::string::npos);
+}
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  size_t b = text.find(from);
+  if (b == std::string::npos) return "<" + from + " missing>";
+  b += from.size();
+  return text.substr(b, text.find(to, b) - b);
+}
+
+std::vector<std::string> RouteHops(const std::string& svg) {
+  std::vector<std::string> hops;
+  std::regex hop(R"re(<line class="route"[^>]*data-from="([^"]*)" data-to="([^"]*)")re");
+  for (std::sregex_iterator i(svg.begin(), svg.end(), hop), end; i != end; ++i)
+    hops.push_back((*i)[1].str() + "-" + (*i)[2].str());
+  return hops;
+}
+
+TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string notVia;  // content of hopwatch.n_v, or none
+    std::vector<std::string> hops;
+    std::string report;  // UTF-8
+    std::string console;
+  } cases[] = {
+      {"found",
+       {"--route", "QQ0AA", "qq3ff"},
+       "",
+       {"QQ0AA-QQ1DD", "QQ1DD-QQ3FF"},
+       "Route von QQ0AA nach QQ3FF\n\n\nQQ0AA (4800) QQ1DD &lt;1200&gt; QQ3FF\n\n"
+       "Qualit\u00e4t: 83% - Linkl\u00e4nge 694 km - Entfernung 402 km - Richtung 336\u00b0\n",
+       "Route: 3 Stationen\n"},
+      {"avoided on the command line",
+       {"--route", "QQ0AA", "QQ3FF", "QQ1DD", "NIEMAND"},
+       "",
+       {},
+       "Route von QQ0AA nach QQ3FF\nnicht via QQ1DD; \n\nKein Connect m\u00f6glich\n",
+       "Route: Kein Connect m\x94glich\n"},
+      {"avoided by the not-via file",
+       {"--route", "QQ0AA", "QQ3FF"},
+       "QQ0AA/QQ1DD\r\n",
+       {},
+       "Route von QQ0AA nach QQ3FF\nnicht via QQ0AA - QQ1DD; \n\nKein Connect m\u00f6glich\n",
+       "Route: Kein Connect m\x94glich\n"},
+      {"unknown start",
+       {"--route", "qq9xx", "QQ3FF"},
+       "",
+       {},
+       "Call &quot;qq9xx&quot; nicht gefunden - Kein Connect m\u00f6glich\n",
+       "Route: Kein Connect m\x94glich\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string notVia = net.data / "hopwatch.n_v";
+    std::remove(notVia.c_str());
+    if (!c.notVia.empty()) WriteFile(notVia, c.notVia);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--svg", "r.svg", "--html", "r.html"});
+    RunResult r = net.Map(args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n" + c.console +
+                         "Web-Seite geschrieben: r.html\nSVG-Karte geschrieben: r.svg\n");
+    std::string svg = ReadFile(net.work / "r.svg");
+    EXPECT_EQ(RouteHops(svg), c.hops);
+    std::string page = ReadFile(net.work / "r.html");
+    EXPECT_EQ(Between(page, "<pre id=\"route\">", "</pre>"), c.report);
+    // The caption carries the report's first line.
+    std::string first = c.report.substr(0, c.report.find('\n'));
+    EXPECT_NE(svg.find("xml:space=\"preserve\">" + first + "</text>"), std::string::npos);
+    EXPECT_EQ(Listing(net.work.path()).size(), 2u);  // no connect script
+  }
+}
+
+TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
+  RunResult r = net.Map({});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n"
+            "Web-Seite geschrieben: hopwatch-karte.html\n");
+  std::string page = ReadFile(net.work / "hopwatch-karte.html");
+  for (const char* external : {"src=", "<link", "@import", "url(", "http://", "https://"}) {
+    std::string rest = page;
+    // The SVG namespace is a name, not an address the page loads.
+    const std::string ns = "http://www.w3.org/2000/svg";
+    for (size_t p; (p = rest.find(ns)) != std::string::npos;) rest.erase(p, ns.size());
+    EXPECT_EQ(rest.find(external), std::string::npos) << external;
+  }
+  Json reports =
+      Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
+  EXPECT_EQ(reports.size(), 7u);
+  EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
+}
+
+// Enough stations for the reports to be shared out to several workers: each report must still
+// be its own station's, with the QTH and Infos of the station's first line.
+TEST(HopmapLargeNetwork, EveryReportIsItsOwnStations) {
+  std::string stations, links;
+  for (int n = 1; n <= 400; ++n) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "QQ%05d  ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Ort %d,Info %d\r\n",
+                  n, n, n);
+    stations += line;
+    if (n == 150)
+      stations += "QQ00150  ,2,OK,9310,DI,FN,RM,  144.800,  9600,QQ2XY ,JN48QM,Anders,X\r\n";
+    if (n > 1) {
+      std::snprintf(line, sizeof line, "QQ%05d  ,QQ%05d  ,OK,9310,9600\r\n", n - 1, n);
+      links += line;
+    }
+  }
+  TempDir data;
+  WriteFile(data / "Hopwatch.STN", stations);
+  WriteFile(data / "Hopwatch.LNK", links);
+  SetMtime(data / "Hopwatch.STN", 1000000);
+  SetMtime(data / "Hopwatch.LNK", 1000000);
+  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, data.path()).status, 0);
+  RunResult r = test::Run(Binary("hopmap"), {"--html", "k.html"}, data.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string page = ReadFile(data / "k.html");
+  Json reports =
+      Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
+  ASSERT_EQ(reports.size(), 400u);
+  for (int n = 1; n <= 400; ++n) {
+    char call[16], head[80], texts[80];
+    std::snprintf(call, sizeof call, "QQ%05d", n);
+    std::snprintf(head, sizeof head, "Informationen zu %s  (in Betrieb)  Stand: 10/93\n", call);
+    std::snprintf(texts, sizeof texts, "\nQTH: Ort %d ,  Infos: Info %d\n", n, n);
+    std::string report = reports[call].get<std::string>();
+    EXPECT_EQ(report.rfind(head, 0), 0u) << report;
+    EXPECT_NE(report.find(texts), std::string::npos) << report;
+  }
+  EXPECT_NE(reports["QQ00150"].get<std::string>().find("SysOp: QQ1XY , QQ2XY ,  Locator"),
+            std::string::npos);
+}
+
+TEST_F(HopmapTest, NeverWritesIntoTheDataDirectory) {
+  std::map<std::string, std::string> before = Listing(net.data.path());
+  std::string stations = ReadFile(net.data / "Hopwatch.STN");
+  RunResult r = net.Map(
+      {"--svg", "a.svg", "--geojson", "a.json", "--html", "a.html", "--route", "QQ0AA", "QQ3FF"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Listing(net.data.path()), before);
+
+  // Asked to replace a data file, in whatever case, it refuses and leaves it alone.
+  struct Case {
+    std::string name;
+  } cases[] = {{"Hopwatch.STN"}, {"hopwatch.fst"}, {"HOPWATCH.N_V"}, {"./Hopwatch.LNK"}};
+  for (const Case& c : cases) {
+    RunResult refused = test::Run(Binary("hopmap"), {"--svg", c.name}, net.data.path(), {});
+    EXPECT_EQ(refused.status, 3) << c.name;
+    EXPECT_EQ(refused.out, "hopmap: " + c.name +
+                               " geh\x94rt zu den Daten und wird nicht \x81"
+                               "berschrieben.\n")
+        << c.name;
+    EXPECT_EQ(Listing(net.data.path()), before) << c.name;
+  }
+  EXPECT_EQ(ReadFile(net.data / "Hopwatch.STN"), stations);
+}
+
+TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
+  struct Case {
+    std::string what;
+    long fastMtime;  // 0: no fast-load file
+    std::string out;
+  } cases[] = {
+      {"missing", 0,
+       "\nHopwatch.FST nicht gefunden.\n"
+       "Starten Sie zuerst HOPBUILD, um diese Datei zu erzeugen.\n\n"
+       "Programm kann nicht gestartet werden.\n\n"},
+      {"as old as the lists", 1000000,
+       "\nHopwatch.FST ist nicht mehr aktuell.\n"
+       "Starten Sie zuerst HOPBUILD, um diese Datei zu erneuern.\n\n"
+       "Programm kann nicht gestartet werden.\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapNetworkDir fresh;
+    if (c.fastMtime == 0)
+      std::remove((fresh.data / "Hopwatch.FST").c_str());
+    else
+      SetMtime(fresh.data / "Hopwatch.FST", c.fastMtime);
+    RunResult r = fresh.Map({"--svg", "x.svg"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(FileExists(fresh.work / "x.svg"));
+  }
+}
+
+TEST(HopmapCommandLine, DataNotFound) {
+  TempDir empty;
+  RunResult none = test::Run(Binary("hopmap"), {}, empty.path());
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "Hopwatch.STN nicht gefunden! \n");
+  // A station list in the current directory is found (an unset SPDIR stands for it) and the
+  // link list is not looked for: the missing fast-load file is what stops the run.
+  WriteFile(empty / "Hopwatch.STN", kMapStations);
+  RunResult onlyStations = test::Run(Binary("hopmap"), {}, empty.path());
+  EXPECT_EQ(onlyStations.status, 4);
+  EXPECT_EQ(onlyStations.out.rfind("\nHopwatch.FST nicht gefunden.\n", 0), 0u);
+  EXPECT_FALSE(FileExists(empty / "hopwatch-karte.html"));
+}
+
+TEST(HopmapCommandLine, MistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--foo"}, "unbekannte Option --foo"},
+      {{"-x"}, "unbekannte Option -x"},
+      {{"karte.html"}, "unerwartetes Wort karte.html"},
+      {{"--svg"}, "--svg braucht einen Dateinamen."},
+      {{"--svg="}, "--svg braucht einen Dateinamen."},
+      {{"--geojson", "--svg", "a"}, "--geojson braucht einen Dateinamen."},
+      {{"--html", "a", "--html=b"}, "--html ist doppelt angegeben."},
+      {{"--route", "QQ0AA"}, "--route braucht START und ZIEL."},
+      {{"--route", "QQ0AA", "--svg", "a"}, "--route braucht START und ZIEL."},
+      {{"--route", "A", "B", "--route", "A", "B"}, "--route ist doppelt angegeben."},
+  };
+  TempDir empty;  // the command line is checked before the data is looked for
+  for (const Case& c : cases) {
+    RunResult r = test::Run(Binary("hopmap"), c.args, empty.path());
+    EXPECT_EQ(r.status, 3) << c.message;
+    EXPECT_EQ(r.out, "hopmap: " + c.message + "\n" + kUsageHint);
+  }
+}
+
+TEST(HopmapCommandLine, HelpNeedsNoData) {
+  TempDir empty;
+  RunResult r = test::Run(Binary("hopmap"), {"--help"}, empty.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("hopmap - Karte des Packet-Radio-Netzes\n\nAufruf: hopmap [--geojson "
+                        "DATEI] [--svg DATEI] [--html DATEI]\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("meiden soll; dazu kommen die Eintr\x84ge von hopwatch.n_v."),
+            std::string::npos);
+}
+
+TEST_F(HopmapTest, FailedWriteIsReportedAndLeavesNothing) {
+  RunResult r = net.Map({"--svg", "fehlt/netz.svg"});
+  EXPECT_EQ(r.status, 2);  // ENOENT
+  EXPECT_EQ(r.out.rfind("Runtime error 2: create fehlt/netz.svg", 0), 0u) << r.out;
+  EXPECT_TRUE(Listing(net.work.path()).empty());
+}
+
+}  // namespace
+}  // namespace hop::test
