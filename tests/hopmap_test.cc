@@ -182,6 +182,13 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
        {},
        "Route von QQ0AA nach QQ3FF\nnicht via QQ1DD; \n\nKein Connect m\u00f6glich\n",
        "Route: Kein Connect m\x94glich\n"},
+      {"a link typed with blanks around its slash is ignored, as by hopwatch",
+       {"--route", "QQ0AA", "QQ3FF", "QQ1DD", "/", "QQ2EE"},
+       "",
+       {"QQ0AA-QQ1DD", "QQ1DD-QQ3FF"},
+       "Route von QQ0AA nach QQ3FF\n\n\nQQ0AA (4800) QQ1DD &lt;1200&gt; QQ3FF\n\n"
+       "Qualit\u00e4t: 83% - Linkl\u00e4nge 694 km - Entfernung 402 km - Richtung 336\u00b0\n",
+       "Route: 3 Stationen\n"},
       {"avoided by the not-via file",
        {"--route", "QQ0AA", "QQ3FF"},
        "QQ0AA/QQ1DD\r\n",
@@ -306,12 +313,16 @@ TEST_F(HopmapTest, NeverWritesIntoTheDataDirectory) {
 TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
   struct Case {
     std::string what;
-    long fastMtime;  // 0: no fast-load file
+    long fastMtime;  // 0: no fast-load file; -1: cut short
     std::string out;
   } cases[] = {
       {"missing", 0,
        "\nHopwatch.FST nicht gefunden.\n"
        "Starten Sie zuerst HOPBUILD, um diese Datei zu erzeugen.\n\n"
+       "Programm kann nicht gestartet werden.\n\n"},
+      {"shorter than its counts", -1,
+       "\nInkonsistente oder gar keine Daten vorhanden.\n"
+       "Zuerst mu\xE1 HOPBUILD.EXE neu durchgef\x81hrt werden.\n\n"
        "Programm kann nicht gestartet werden.\n\n"},
       {"as old as the lists", 1000000,
        "\nHopwatch.FST ist nicht mehr aktuell.\n"
@@ -323,6 +334,8 @@ TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
     MapNetworkDir fresh;
     if (c.fastMtime == 0)
       std::remove((fresh.data / "Hopwatch.FST").c_str());
+    else if (c.fastMtime < 0)
+      WriteFile(fresh.data / "Hopwatch.FST", ReadFile(fresh.data / "Hopwatch.FST").substr(0, 100));
     else
       SetMtime(fresh.data / "Hopwatch.FST", c.fastMtime);
     RunResult r = fresh.Map({"--svg", "x.svg"});

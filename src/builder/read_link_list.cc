@@ -133,7 +133,7 @@ void ReadLinkList(BuilderTables& t) {
         ++i;
         if (i >= t.MaxLinks) {
           t.out.Write("\n\r Zu viele Links!\n");
-          throw ProgramExit{i & 0xFF, ""};
+          throw ProgramExit{SlotExitStatus(i), ""};
         }
       }
     }

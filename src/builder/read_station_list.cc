@@ -57,7 +57,7 @@ void ReadStationList(BuilderTables& t) {
       size_t qthComma = line.rfind(',');
       if (qthComma == std::string::npos) {
         t.out.Write("\n\n\r\x07 Keine Leerzeilen in Hopwatch.STN erlaubt!\n\n");
-        throw ProgramExit{r & 0xFF, ""};
+        throw ProgramExit{SlotExitStatus(r), ""};
       }
       std::string qth = line.substr(qthComma + 1);
       std::string cleaned = UpcasedWithoutBlanks(line);

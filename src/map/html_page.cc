@@ -11,11 +11,11 @@ namespace {
 const char kStyle[] = R"CSS(
 html,body{margin:0;height:100%;overflow:hidden;font-family:"DejaVu Sans",Arial,sans-serif;
   background:#ffffff;color:#202020}
-#karte{position:absolute;left:0;top:0;right:440px;bottom:0;overflow:hidden;cursor:grab;
+#karte{position:absolute;left:0;top:0;right:486px;bottom:0;overflow:hidden;cursor:grab;
   background:#ffffff;outline:none}
 #karte.zieht{cursor:grabbing}
 #karte svg{display:block;width:100%;height:100%}
-#seite{position:absolute;right:0;top:0;bottom:0;width:424px;padding:8px;overflow:auto;
+#seite{position:absolute;right:0;top:0;bottom:0;width:470px;padding:8px;overflow:auto;
   border-left:1px solid #c8c8c0;background:#fbfbf8;font-size:13px}
 #seite h1{font-size:17px;margin:4px 0 6px}
 #suche{display:flex;gap:6px;margin:8px 0}

@@ -174,6 +174,9 @@ bool LoadFastFile(Viewer& v) {
   int s = 0, l = 0;
   int code = LoadTables(v, s, l);
   if (code != 0) {
+    // Nothing of a failed load may be used: the counts may promise records that were never
+    // read (a remote user can still send lines after the load failed).
+    GiveBack(v);
     ReportLoadError(v, code, s, l);
     return false;
   }

@@ -324,6 +324,41 @@ TEST(LoadFastFile, DamagedFilesAreError6) {
   }
 }
 
+// Nothing of a refused file may be used: after any failed load (even one following a good
+// load) the tables are empty, the lookups find nothing and the memory is given back.
+TEST(LoadFastFile, FailedLoadLeavesEmptyTables) {
+  std::string good = FastFileBytes(ThreeStations(), FourLinks());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int64_t budget;
+    int error;
+  } cases[] = {
+      {"counts above capacity", FastFileBytes({}, {}, 3000, 0), 100000, 4},
+      {"memory for the stations only", good, 100, 5},
+      {"links missing", good.substr(0, 4 + 3 * 48), 100000, 6},
+      {"link to no station", FastFileBytes(ThreeStations(), {Link(1, 4)}), 100000, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirFixture d(good);
+    TestViewer t(d, c.budget);
+    // A good load first, where the budget allows it.
+    if (c.error != 5) {
+      ASSERT_TRUE(LoadFastFile(t.v));
+    }
+    WriteFile(d.dir / "Hopwatch.FST", c.bytes);
+    SetMtime(d.dir / "Hopwatch.FST", 3000);
+    EXPECT_EQ(LoadError(t), c.error);
+    EXPECT_EQ(t.v.fast.StationCount, 0);
+    EXPECT_EQ(t.v.fast.LinkCount, 0);
+    EXPECT_FALSE(t.v.fast.loaded);
+    EXPECT_EQ(FindStation(t.v, "QQ0AA    "), 0);
+    EXPECT_EQ(FindFirstLink(t.v, 1), 0);
+    EXPECT_EQ(t.budget.LargestFreeBlock(), c.budget);
+  }
+}
+
 TEST(LoadFastFile, EveryTruncationIsRefusedWithoutHarm) {
   std::string good = FastFileBytes(ThreeStations(), FourLinks());
   DataDirFixture d(good);
