@@ -60,16 +60,19 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
   RunResult r = net.Map({"--geojson", "netz.json"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n"
+            "8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n"
             "GeoJSON geschrieben: netz.json\n");
   Json doc = Json::parse(ReadFile(net.work / "netz.json"));
   EXPECT_EQ(doc["type"], "FeatureCollection");
   ASSERT_EQ(doc["features"].size(), 11u);  // 5 stations with a position, 6 connections
-  EXPECT_EQ(doc["properties"]["stationsWithoutLocator"], Json::parse(R"(["QQ0CC", "QQ4GG"])"));
+  EXPECT_EQ(doc["properties"]["stationsWithoutLocator"],
+            Json::parse(R"(["QQ0CC", "QQ4GG", "QQ5HH"])"));
   EXPECT_EQ(doc["properties"]["connectionsWithoutPosition"],
             Json::parse(R"([{"kind": "connection", "from": "QQ0AA", "to": "QQ0CC",
               "status": "per Draht", "baud": 1200, "weight": 1, "date": "03/94",
-              "lengthKm": null}])"));
+              "lengthKm": null},
+             {"kind": "connection", "from": "QQ0CC", "to": "QQ5HH", "status": "in Betrieb",
+              "baud": 9600, "weight": 6, "date": "09/94", "lengthKm": null}])"));
 
   const Json* aa = Feature(doc, "station", "QQ0AA");
   ASSERT_NE(aa, nullptr);
@@ -211,7 +214,7 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
     args.insert(args.begin(), {"--svg", "r.svg", "--html", "r.html"});
     RunResult r = net.Map(args);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n" + c.console +
+    EXPECT_EQ(r.out, "8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n" + c.console +
                          "Web-Seite geschrieben: r.html\nSVG-Karte geschrieben: r.svg\n");
     std::string svg = ReadFile(net.work / "r.svg");
     EXPECT_EQ(RouteHops(svg), c.hops);
@@ -228,7 +231,7 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   RunResult r = net.Map({});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
-            "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n"
+            "8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n"
             "Web-Seite geschrieben: hopwatch-karte.html\n");
   std::string page = ReadFile(net.work / "hopwatch-karte.html");
   for (const char* external : {"src=", "<link", "@import", "url(", "http://", "https://"}) {
@@ -240,7 +243,7 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   }
   Json reports =
       Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
-  EXPECT_EQ(reports.size(), 7u);
+  EXPECT_EQ(reports.size(), 8u);
   EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
 }
 
