@@ -59,7 +59,8 @@ echo "hopwatch, $ROUNDS Runden, 2500 Stationen, 7000 Link-Records"
 floor=${total[0]}
 for k in "${!names[@]}"; do
   awk -v n="${names[$k]}" -v a="${args[$k]}" -v t="${total[$k]}" -v f="$floor" -v r="$ROUNDS" \
-    'BEGIN { printf "%-10s %-8s %8.0f us/Lauf  %5.2f x floor\n", n, a, t / r, t / f }'
+    'BEGIN { printf "%-10s %-8s %8.0f us/Lauf  %5.2f x floor\n", n, a, t / r, t / f
+      if (n != "floor") printf "RESULT\thopwatch %s / hopwatch /x\t%.2f\t-\n", n, t / f }'
 done
 
 # What the frequency search must spend beyond the floor: 2500 record reads, each with its own
@@ -83,5 +84,6 @@ echo "Spitzenspeicher: read_fast_file $base KiB"
 for k in "${!names[@]}"; do
   m=$(peak "$BUILD/hopwatch" "${args[$k]}")
   awk -v n="${names[$k]}" -v m="$m" -v b="$base" \
-    'BEGIN { printf "%-10s %6d KiB  %5.2f x read_fast_file\n", n, m, m / b }'
+    'BEGIN { printf "%-10s %6d KiB  %5.2f x read_fast_file\n", n, m, m / b
+      printf "RESULT\tpeak memory hopwatch %s / read_fast_file\t%.2f\t-\n", n, m / b }'
 done

@@ -8,6 +8,12 @@
 
 #include "host_harness.h"
 
+#if defined(__has_feature)
+#define HOP_HAS_FEATURE(x) __has_feature(x)
+#else
+#define HOP_HAS_FEATURE(x) 0
+#endif
+
 namespace hop::test {
 namespace {
 
@@ -163,6 +169,10 @@ TEST(Resident, UtfEightAndCrLfByDefault) {
 }
 
 TEST(Resident, MemoryStaysFlatOver200Sessions) {
+#if defined(__SANITIZE_ADDRESS__) || HOP_HAS_FEATURE(address_sanitizer)
+  // AddressSanitizer keeps freed memory in quarantine: the resident size grows by design.
+  GTEST_SKIP() << "resident size means nothing under AddressSanitizer";
+#endif
   Resident r;
   r.GoResident();
   auto session = [&] {
