@@ -53,3 +53,8 @@ $(FUZZ_BUILD)/build.ninja:
 fuzz: setup $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Benchmarks: every bench/*_bench.sh, one table of ratios to their floors (bench/run_all.sh).
+bench: build
+	@HOP_SETUP_EXTRA=hyperfine sh scripts/setup.sh || echo "hyperfine not installed; timing loops in the shell"
+	@sh bench/run_all.sh $(BUILD)

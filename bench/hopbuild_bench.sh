@@ -71,4 +71,6 @@ awk -v b="$build" -v f="$floor" -v s="$fsync" -v n="$RUNS" 'BEGIN {
   printf "fsync: dd Hopwatch.FST conv=fsync %8.2f ms\n", s / 1e6
   printf "ratio hopbuild / floor            %8.2f (goal: at most 3)\n", b / f
   printf "ratio hopbuild / (floor + fsync)  %8.2f\n", b / (f + s)
+  printf "RESULT\thopbuild / copy of the lists\t%.2f\t<= 3\n", b / f
+  printf "RESULT\thopbuild / (copy + fsync)\t%.2f\t-\n", b / (f + s)
 }'

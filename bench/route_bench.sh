@@ -58,4 +58,7 @@ awk -v r="$ROUNDS" -v f="$floor" -v s="$single" -v n="$notvia" -v p="$prefix" 'B
   printf "single route             %8.2f ms  %.2fx floor (goal <= 1.3x)\n", s / r / 1e6, s / f
   printf "15 not-via items         %8.2f ms  %.2fx floor\n", n / r / 1e6, n / f
   printf "prefix run, ten routes   %8.2f ms  %.2fx floor (goal <= 2x)\n", p / r / 1e6, p / f
+  printf "RESULT\tsingle route / hopwatch /x\t%.2f\t<= 1.3\n", s / f
+  printf "RESULT\troute with 15 not-via items / hopwatch /x\t%.2f\t-\n", n / f
+  printf "RESULT\tprefix run of ten routes / hopwatch /x\t%.2f\t<= 2\n", p / f
 }'

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "builder/builder_run.h"
 #include "common/console.h"
@@ -41,6 +42,11 @@ const std::string& ScratchDir() {
 void WriteScratchFile(const std::string& name, const std::string& bytes) {
   std::ofstream f(ScratchDir() + name, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadScratchFile(const std::string& name) {
+  std::ifstream f(ScratchDir() + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 void RemoveScratchFile(const std::string& name) { ::unlink((ScratchDir() + name).c_str()); }

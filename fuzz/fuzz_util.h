@@ -14,6 +14,7 @@ namespace hop::fuzz {
 const std::string& ScratchDir();
 void WriteScratchFile(const std::string& name, const std::string& bytes);
 void RemoveScratchFile(const std::string& name);
+std::string ReadScratchFile(const std::string& name);
 
 // Splits the input at each occurrence of the separator line "\n====\n" into at most `parts`
 // pieces (missing pieces are empty).

@@ -28,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetTime("Hopwatch.FST", 2000);
   hop::DataDirPlaces places;
   places.digidata = hop::fuzz::ScratchDir();
+  // Never without a parameter: that would try to go resident, which forks.
   hop::ViewerArgs args;
-  if (!parts[2].empty()) {
-    args.raw.push_back(parts[2]);
-    args.text.push_back(parts[2]);
-  }
+  args.raw.push_back(parts[2].empty() ? std::string("/x") : parts[2]);
+  args.text = args.raw;
   hop::MemoryBudget budget(1 << 20);
   hop::StringSink out;
   hop::ViewerMain(args, places, std::string("JO62QM"), budget, out);

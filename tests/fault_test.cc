@@ -231,5 +231,28 @@ TEST(ViewerFaults, ConnectScriptWriteFailingKeepsTheOldScript) {
   EXPECT_EQ(Names(work.path()), (std::set<std::string>{"QQ0DD.C"}));
 }
 
+// The not-via file opens but cannot be read: the route query ends with the error number.
+TEST(ViewerFaults, NotViaFileUnreadableAfterTheOpen) {
+  BuiltDir d;
+  std::filesystem::create_symlink(kUnreadable, d.dir / "hopwatch.n_v");
+  RunResult r = test::Run(Binary("hopwatch"), {"QQ0AA", "QQ0BB"}, d.dir.path(), kHere);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, kViewerHead + "\nRuntime error 5: read hopwatch.n_v: Input/output error\n");
+}
+
+// hopmap: an output whose write fails half way leaves an older file of that name as it was.
+TEST(MapFaults, OutputWriteFailingKeepsTheOldFile) {
+  if (!HavePrlimit()) GTEST_SKIP() << "no prlimit";
+  BuiltDir d;
+  TempDir work;
+  WriteFile(work / "karte.svg", "<svg/>\n");
+  Env env = {{"DIGIDATA", d.dir.path()}};
+  RunResult r = RunWithFileLimit(100, Binary("hopmap"), {"--svg", "karte.svg"}, work.path(), env);
+  EXPECT_EQ(r.status, 27);
+  EXPECT_EQ(LastLine(r.out), "Runtime error 27: write karte.svg: File too large");
+  EXPECT_EQ(ReadFile(work / "karte.svg"), "<svg/>\n");
+  EXPECT_EQ(Names(work.path()), (std::set<std::string>{"karte.svg"}));
+}
+
 }  // namespace
 }  // namespace hop::test

@@ -173,5 +173,20 @@ TEST_F(HopmapBrowserTest, PageScriptRunsAndShowsTheChosenStationsReport) {
   EXPECT_NE(r.out.find("<circle class=\"wahl\""), std::string::npos);  // the chosen station
 }
 
+TEST_F(HopmapBrowserTest, ZoomedOutPagePlacesTheCallsAnew) {
+  RunResult map = net_.Map({"--html", "karte.html"});
+  ASSERT_EQ(map.status, 0) << map.out;
+  // Too small a window for the whole drawing: the page starts zoomed out, and the calls are
+  // placed anew at their size on the screen.
+  RunResult r =
+      Browser({"--window-size=900,700", "--dump-dom"}, "file://" + net_.work / "karte.html");
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t group = r.out.find("<g class=\"labels\" style=\"font-size:");
+  ASSERT_NE(group, std::string::npos) << "no labels placed for the zoom";
+  std::string labels = r.out.substr(group, r.out.find("</g>", group) - group);
+  EXPECT_NE(labels.find("data-zoom=\"0."), std::string::npos) << labels;
+  EXPECT_NE(labels.find(">QQ0BB</text>"), std::string::npos) << labels;  // an outlying station
+}
+
 }  // namespace
 }  // namespace hop::test

@@ -61,8 +61,9 @@ void ServeAsResident(Viewer& v, int report) {
 
 }  // namespace
 
-// The process that stays resident registers itself, so that the host sees its process id: a
-// child is forked first and tells the started process over a pipe whether the host took it.
+// The process that stays resident registers itself, so that the host sees its process id (the
+// peer credentials of a socket are those of the process that connected): a child is forked
+// first and tells the started process over a pipe whether the host took it.
 bool TryGoResident(Viewer& v) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
