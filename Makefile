@@ -2,7 +2,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 PREFIX ?= /usr/local
-JOBS ?= $(shell nproc)
+# The machine is shared: at most 8 jobs unless asked for more.
+JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
 .PHONY: all setup build demo test test-asan sanitize install clean bench fuzz
@@ -39,6 +40,9 @@ install: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
 
+bench: build
+	@sh bench/hopbuild_bench.sh $(BUILD)
+
 # Fuzzing: every fuzz/*_fuzz.cc target, FUZZ_SECONDS each, seeds from fuzz/corpus/<target>/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -49,3 +53,8 @@ $(FUZZ_BUILD)/build.ninja:
 fuzz: setup $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Benchmarks: every bench/*_bench.sh, one table of ratios to their floors (bench/run_all.sh).
+bench: build
+	@HOP_SETUP_EXTRA=hyperfine sh scripts/setup.sh || echo "hyperfine not installed; timing loops in the shell"
+	@sh bench/run_all.sh $(BUILD)

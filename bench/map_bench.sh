@@ -74,7 +74,8 @@ m=$(echo $map_times | tr ' ' '\n' | median)
 echo "network: $(grep -c , Hopwatch.STN) stations, $(grep -c , Hopwatch.LNK) connections"
 echo "hopbuild: median ${b} ms of $RUNS runs ($build_times )"
 echo "hopmap:   median ${m} ms of $RUNS runs ($map_times )"
-awk -v b="$b" -v m="$m" 'BEGIN { if (b > 0) printf "ratio hopmap / hopbuild: %.1f\n", m / b }'
+awk -v b="$b" -v m="$m" 'BEGIN { if (b > 0) printf "ratio hopmap / hopbuild: %.1f\n", m / b
+  if (b > 0) printf "RESULT\thopmap / hopbuild\t%.2f\t-\n", m / b }'
 echo "files: $(wc -c < out/karte.svg) bytes SVG, $(wc -c < out/karte.html) bytes page," \
   "$(wc -c < out/netz.json) bytes GeoJSON"
 echo "SVG elements: $(grep -c '<use href="#s[0-9]" x=' out/karte.svg) stations," \

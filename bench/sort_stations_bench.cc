@@ -88,6 +88,7 @@ int main() {
       }
     }
     std::printf("%-9s %11.3f ms %11.3f ms %8.1f\n", order, best[0], best[1], best[0] / best[1]);
+    std::printf("RESULT\tSortStations / stable_sort, %s\t%.2f\t-\n", order, best[0] / best[1]);
   }
   return 0;
 }

@@ -48,7 +48,8 @@ done
 U=$(median < "$WORK/update.us"); B=$(median < "$WORK/build.us")
 echo "update run (100 lines, 3799 stations, 4600 links): median ${U} us"
 echo "build run on the same lists:                       median ${B} us"
-awk -v u="$U" -v b="$B" 'BEGIN { printf "ratio update / build: %.2f\n", u / b }'
+awk -v u="$U" -v b="$B" 'BEGIN { printf "ratio update / build: %.2f\n", u / b
+  printf "RESULT\tupdate run (100 lines) / build run\t%.2f\t-\n", u / b }'
 
 echo
 c++ -std=c++20 -O2 -Isrc bench/sort_stations_bench.cc "$BUILD/libhop_builder.a" "$BUILD/libhop_common.a" \

@@ -6,15 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "common/data_dir.h"
+
 namespace hop::fuzz {
 
 // The process's scratch directory, ending in "/"; created on first use, emptied at exit.
 const std::string& ScratchDir();
 void WriteScratchFile(const std::string& name, const std::string& bytes);
 void RemoveScratchFile(const std::string& name);
+std::string ReadScratchFile(const std::string& name);
 
 // Splits the input at each occurrence of the separator line "\n====\n" into at most `parts`
 // pieces (missing pieces are empty).
 std::vector<std::string> SplitInput(const uint8_t* data, size_t size, size_t parts);
+
+// A small fixed network (five stations, four connections) as the two lists, CR LF line ends.
+std::string NetworkStations();
+std::string NetworkLinks();
+// Writes the fixed lists into the scratch directory (time stamp 1000).
+void WriteNetworkLists();
+// Writes the fixed lists and builds Hopwatch.FST from them with hopbuild's own run; the
+// fast-load file gets time stamp 2000 so that it is newer than both lists.
+void BuildNetwork();
+void SetScratchMtime(const std::string& name, long seconds);
+// The data files of the scratch directory as FindDataFiles would give them.
+DataFiles ScratchFiles();
+// Splits text at line feeds (a final empty piece is dropped).
+std::vector<std::string> SplitWords(const std::string& text);
 
 }  // namespace hop::fuzz

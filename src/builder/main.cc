@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
   // A write beyond a file size limit must fail as a write, not kill the program.
   signal(SIGXFSZ, SIG_IGN);
+  // A reader that went away must give the "Runtime error" report of a failed write.
+  signal(SIGPIPE, SIG_IGN);
   hop::ConsoleCharset charset = hop::ConsoleCharset::FromEnvironment();
   hop::BuilderArgs args;
   for (int i = 1; i < argc; ++i) {

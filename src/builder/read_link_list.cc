@@ -1,6 +1,8 @@
 #include "builder/read_link_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "builder/fields.h"
 #include "common/codes.h"
@@ -23,12 +25,18 @@ double ParseLinkBaud(std::string_view text) {
 uint8_t LinkWeight(uint8_t status, double x) {
   double factor;
   switch (status) {
-    case 4: return 1;
+    case 4:
+      return 1;
     case 1:
-    case 3: return 255;
+    case 3:
+      return 255;
     case 2:
-    case 5: factor = 6460; break;
-    default: factor = 3230; break;
+    case 5:
+      factor = 6460;
+      break;
+    default:
+      factor = 3230;
+      break;
   }
   if (x <= 0) return 255;
   double w = std::floor(factor * std::exp(-0.68 * std::log(x)) + 0.5);
@@ -54,7 +62,40 @@ int16_t FindStationInTable(const BuilderTables& t, std::string_view call) {
   }));
 }
 
+namespace {
+
+// The calls of the station table side by side: the lookups of a long link list then stay in a
+// small piece of memory instead of visiting a record for every probe.
+class CallIndex {
+ public:
+  explicit CallIndex(const BuilderTables& t) : keys_(static_cast<size_t>(t.StationCount) + 1) {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      const std::string& call = t.stations[i].Call;
+      keys_[i].length = static_cast<uint8_t>(std::min(call.size(), sizeof keys_[i].text));
+      std::copy_n(call.data(), keys_[i].length, keys_[i].text);
+    }
+  }
+  int16_t Find(std::string_view call) const {
+    std::string key = FitText(call, 9);
+    long n = static_cast<long>(keys_.size()) - 1;
+    return static_cast<int16_t>(FindStationIn(n, key, [&](long i) {
+      const Key& k = keys_[static_cast<size_t>(i)];
+      return std::string_view(k.text, k.length);
+    }));
+  }
+
+ private:
+  struct Key {
+    uint8_t length = 0;
+    char text[9] = {};
+  };
+  std::vector<Key> keys_;
+};
+
+}  // namespace
+
 void ReadLinkList(BuilderTables& t) {
+  const CallIndex index(t);
   TextFileReader reader;
   if (int err = reader.Open(t.files.LinkFileName); err != 0)
     ThrowRuntimeError(err, "open", t.files.LinkFileName);
@@ -65,15 +106,16 @@ void ReadLinkList(BuilderTables& t) {
       line = reader.ReadLine();
     bool comment = !line.empty() && (line[0] == '#' || line[0] == ';');
     if (!comment && line.find(',') != std::string::npos) {
-      std::string rest = RemoveBlanks(Upcased(line));
-      std::string callA = TakeField(rest);
-      std::string callB = TakeField(rest);
+      std::string cleaned = UpcasedWithoutBlanks(line);
+      std::string_view rest = cleaned;
+      std::string_view callA = TakeField(rest);
+      std::string_view callB = TakeField(rest);
       uint8_t status = LinkStatusFromLetters(rest);
       TakeField(rest);
-      std::string stand = TakeField(rest);
+      std::string_view stand = TakeField(rest);
       double x = ParseLinkBaud(rest);
-      int16_t a = FindStationInTable(t, callA);
-      int16_t b = FindStationInTable(t, callB);
+      int16_t a = index.Find(callA);
+      int16_t b = index.Find(callB);
       if (a != 0 && b != 0) {
         LinkRecord& link = t.links[static_cast<size_t>(i)];
         link = LinkRecord{};
@@ -91,7 +133,7 @@ void ReadLinkList(BuilderTables& t) {
         ++i;
         if (i >= t.MaxLinks) {
           t.out.Write("\n\r Zu viele Links!\n");
-          throw ProgramExit{i & 0xFF, ""};
+          throw ProgramExit{SlotExitStatus(i), ""};
         }
       }
     }

@@ -17,7 +17,9 @@ bool IsComment(const std::string& line) {
 
 }  // namespace
 
-void ReadStationFields(std::string rest, StationRecord& r) {
+namespace {
+
+void ReadFields(std::string_view rest, StationRecord& r) {
   r.EntryNo = static_cast<uint8_t>(ParseWholeNumber(TakeField(rest)).value_or(0) & 0xFF);
   r.Status = StationStatusFromLetters(rest);
   TakeField(rest);
@@ -31,9 +33,13 @@ void ReadStationFields(std::string rest, StationRecord& r) {
   r.UserQrg = RightAlignText(TakeField(rest), 9);
   r.Baud = ParseWholeNumber(TakeField(rest)).value_or(1200);
   r.SysOp = FitText(TakeField(rest), 6);
-  std::string locator = TakeField(rest);
-  r.Locator = locator.size() == 6 ? locator : std::string(6, ' ');
+  std::string_view locator = TakeField(rest);
+  r.Locator = locator.size() == 6 ? std::string(locator) : std::string(6, ' ');
 }
+
+}  // namespace
+
+void ReadStationFields(std::string rest, StationRecord& r) { ReadFields(rest, r); }
 
 void ReadStationList(BuilderTables& t) {
   TextFileReader reader;
@@ -51,22 +57,23 @@ void ReadStationList(BuilderTables& t) {
       size_t qthComma = line.rfind(',');
       if (qthComma == std::string::npos) {
         t.out.Write("\n\n\r\x07 Keine Leerzeilen in Hopwatch.STN erlaubt!\n\n");
-        throw ProgramExit{r & 0xFF, ""};
+        throw ProgramExit{SlotExitStatus(r), ""};
       }
       std::string qth = line.substr(qthComma + 1);
-      std::string rest = RemoveBlanks(Upcased(line));
+      std::string cleaned = UpcasedWithoutBlanks(line);
+      std::string_view rest = cleaned;
       StationRecord& record = t.stations[static_cast<size_t>(r)];
       record = StationRecord{};
       size_t comma = rest.find(',');
       record.Call = FitText(rest.substr(0, comma), 9);
-      rest.erase(0, comma + 1);
+      rest.remove_prefix(comma + 1);
       if (CompareText(record.Call, reference) < 0) {
         t.out.Write("\n\rWarnung: Station " + record.Call + "\n");
         t.out.Write("         nicht in alphabetischer Reihenfolge !!!\n");
       } else {
         reference = record.Call;
       }
-      ReadStationFields(rest, record);
+      ReadFields(rest, record);
       t.texts[static_cast<size_t>(r)] = StationTexts{qth.substr(0, 36), infos.substr(0, 48)};
       ++r;
       if (r >= t.MaxStations) t.out.Write("\n\rZu viele Digis !\n");

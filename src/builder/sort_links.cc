@@ -10,12 +10,18 @@ constexpr int kSmallPart = 200;  // hi - lo at most 200: 201 records or fewer
 
 void SortSmallPart(BuilderTables& t, int lo, int hi) {
   t.out.Write(".");
+  if (hi <= lo) return;
+  // The keys side by side, so that the comparisons do not walk the records; every swap is made
+  // on both.
   std::vector<LinkRecord>& links = t.links;
-  for (int i = lo; i <= hi - 1; ++i) {
+  std::vector<int16_t> keys(static_cast<size_t>(hi - lo + 1));
+  for (int i = lo; i <= hi; ++i) keys[static_cast<size_t>(i - lo)] = links[i].From;
+  for (int i = 0; i < hi - lo; ++i) {
     int m = i;
-    for (int j = i + 1; j <= hi; ++j)
-      if (links[m].From > links[j].From) m = j;
-    std::swap(links[i], links[m]);
+    for (int j = i + 1; j <= hi - lo; ++j)
+      if (keys[m] > keys[j]) m = j;
+    std::swap(keys[i], keys[m]);
+    std::swap(links[lo + i], links[lo + m]);
   }
 }
 

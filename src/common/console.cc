@@ -26,10 +26,12 @@ bool IsCp437(std::string_view charset) {
   return n == "CP437" || n == "IBM437" || n == "437";
 }
 
-// Converts text with iconv; every character that cannot be converted becomes "?".
-std::string Convert(std::string_view text, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Converts text with an open converter; every character that cannot be converted becomes "?".
+std::string Convert(iconv_t cd, std::string_view text) {
+  if (cd == kNoConverter) return std::string(text);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string result;
   std::vector<char> in(text.begin(), text.end());
   char* inp = in.data();
@@ -49,19 +51,18 @@ std::string Convert(std::string_view text, const char* to, const char* from) {
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return result;
 }
 
-// Decodes text of a charset into code points; every byte that does not begin a convertible
-// character becomes one "?".
-std::u32string DecodeToCodePoints(std::string_view text, const char* from) {
+// Decodes text into code points with an open converter to UTF-32LE; every byte that does not
+// begin a convertible character becomes one "?".
+std::u32string DecodeToCodePoints(iconv_t cd, std::string_view text) {
   std::u32string result;
-  iconv_t cd = iconv_open("UTF-32LE", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd == kNoConverter) {
     for (char c : text) result += static_cast<unsigned char>(c) < 128 ? char32_t(c) : U'?';
     return result;
   }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::vector<char> in(text.begin(), text.end());
   char* inp = in.data();
   size_t inleft = in.size();
@@ -84,9 +85,19 @@ std::u32string DecodeToCodePoints(std::string_view text, const char* from) {
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return result;
 }
+
+// Owns one converter for the span of a conversion table's construction.
+struct Converter {
+  Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd != kNoConverter) iconv_close(cd);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t cd;
+};
 
 bool IconvKnows(const std::string& charset) {
   iconv_t cd = iconv_open(charset.c_str(), "CP437");
@@ -110,10 +121,12 @@ ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
       !IconvKnows(name))
     name = "UTF-8";
   result.name_ = name;
+  Converter toCharset(name.c_str(), "CP437");
+  Converter toCodePoints("UTF-32LE", "CP437");
   for (int c = 0; c < 256; ++c) {
     char byte = static_cast<char>(c);
-    result.table_[c] = Convert(std::string_view(&byte, 1), name.c_str(), "CP437");
-    std::u32string cp = DecodeToCodePoints(std::string_view(&byte, 1), "CP437");
+    result.table_[c] = Convert(toCharset.cd, std::string_view(&byte, 1));
+    std::u32string cp = DecodeToCodePoints(toCodePoints.cd, std::string_view(&byte, 1));
     result.codePoints_[c] = cp.size() == 1 ? cp[0] : U'?';
   }
   return result;
@@ -149,7 +162,8 @@ std::string ConsoleCharset::ToCp437(std::string_view text) const {
   // Character by character, so that one character that code page 437 lacks gives one "?",
   // however many bytes it took.
   std::string result;
-  for (char32_t cp : DecodeToCodePoints(text, name_.c_str())) {
+  Converter toCodePoints("UTF-32LE", name_.c_str());
+  for (char32_t cp : DecodeToCodePoints(toCodePoints.cd, text)) {
     char byte = '?';
     for (int c = 0; c < 256; ++c) {
       if (codePoints_[c] == cp) {

@@ -2,16 +2,6 @@
 
 namespace hop {
 
-unsigned char UpcaseChar(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 132: return 142;  // ä
-    case 148: return 153;  // ö
-    case 129: return 154;  // ü
-    default: return c;
-  }
-}
-
 void UpcaseText(std::string& text) {
   for (char& c : text) c = static_cast<char>(UpcaseChar(static_cast<unsigned char>(c)));
 }

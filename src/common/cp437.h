@@ -6,7 +6,19 @@
 namespace hop {
 
 // "a".."z" to capitals, then ä ö ü (132 148 129) to Ä Ö Ü (142 153 154); all else unchanged.
-unsigned char UpcaseChar(unsigned char c);
+inline unsigned char UpcaseChar(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  switch (c) {
+    case 132:
+      return 142;  // ä
+    case 148:
+      return 153;  // ö
+    case 129:
+      return 154;  // ü
+    default:
+      return c;
+  }
+}
 void UpcaseText(std::string& text);
 std::string Upcased(std::string_view text);
 

@@ -18,8 +18,10 @@ inline long RoundHalfAway(double x) { return std::lround(x); }
 // Place 0 never matches. Returns the first matching place or 0.
 template <typename Compare>
 long HalvingSearch(long n, Compare compare) {
+  // n / d rounded (halves upwards) is (2n + d) / (2d) in whole numbers, and n / d < 0.5 is
+  // 2n < d; n is a count, never negative.
   long d = 2;
-  long p = RoundHalfAway(n / 2.0);
+  long p = (n + 1) / 2;
   while (true) {
     int c = compare(p);
     if (c == 0 && p >= 1) {
@@ -27,13 +29,13 @@ long HalvingSearch(long n, Compare compare) {
       return p;
     }
     d *= 2;
-    long step = RoundHalfAway(static_cast<double>(n) / static_cast<double>(d));
+    long step = (2 * n + d) / (2 * d);
     if (c < 0) {
       p += step;
     } else {
       p -= step;
     }
-    if (static_cast<double>(n) / static_cast<double>(d) < 0.5) return 0;
+    if (2 * n < d) return 0;
     if (p < 0 || p > n) return 0;  // cannot happen with these roundings; kept as a guard
   }
 }

@@ -1,9 +1,11 @@
 #include "common/text_reader.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "common/program_exit.h"
 
@@ -17,8 +19,10 @@ int TextFileReader::Open(const std::string& path) {
   if (fd < 0) return errno;
   struct stat st;
   int err = 0;
-  if (::fstat(fd, &st) != 0) err = errno;
-  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;
   if (err != 0) {
     ::close(fd);
     return err;
@@ -61,15 +65,20 @@ bool TextFileReader::AtEnd() {
 std::string TextFileReader::ReadLine() {
   std::string line;
   while (true) {
-    int c = Peek();
-    if (c < 0 || c == 26) return line;
+    Fill();
+    if (pos_ >= len_) return line;
+    const char* start = buffer_ + pos_;
+    size_t avail = len_ - pos_;
+    size_t n = 0;
+    while (n < avail && start[n] != '\r' && start[n] != '\n' && start[n] != 26) ++n;
+    if (line.size() < kMaxLineLength) line.append(start, std::min(n, kMaxLineLength - line.size()));
+    pos_ += n;
+    if (n == avail) continue;  // the line goes on in the next fill
+    char end = start[n];
+    if (end == 26) return line;  // Ctrl-Z stays, so that AtEnd sees it
     ++pos_;
-    if (c == '\r') {
-      if (Peek() == '\n') ++pos_;
-      return line;
-    }
-    if (c == '\n') return line;
-    if (line.size() < kMaxLineLength) line += static_cast<char>(c);
+    if (end == '\r' && Peek() == '\n') ++pos_;
+    return line;
   }
 }
 

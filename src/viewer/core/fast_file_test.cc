@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "viewer/core/viewer_testing.h"
 
@@ -202,11 +202,11 @@ TEST(LoadFastFile, TimeStampsMustBeStrictlyNewer) {
 }
 
 TEST(LoadFastFile, FileThatCannotBeOpenedIsError3) {
-  // Even root cannot open a file when no descriptor is left.
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d);
   bool loaded = true;
-  EXPECT_FALSE(test::WithoutFreeDescriptors([&] { loaded = LoadFastFile(t.v); }));
+  EXPECT_FALSE(
+      test::WithUnreadableFile(d.dir / "Hopwatch.FST", [&] { loaded = LoadFastFile(t.v); }));
   EXPECT_FALSE(loaded);
   EXPECT_TRUE(
       t.console.data.starts_with("\nHopwatch.FST kann nicht ge\x94"
@@ -257,6 +257,33 @@ TEST(LoadFastFile, SmallMemoryIsError5WithTheFiguresReached) {
   EXPECT_EQ(t.budget.LargestFreeBlock(), 24);
 }
 
+TEST(LoadFastFile, SpareStationPlaceMissing) {
+  // 83 -> 69 -> 55 -> 41 -> 27: places 0..3, every station place but the spare one 4. No link
+  // place is then taken: with links to hold that is refused, S = 3 and L = (4 + 1) / 2.
+  DataDirFixture withLinks(FastFileBytes(ThreeStations(), FourLinks()));
+  TestViewer t(withLinks, 83);
+  EXPECT_EQ(LoadError(t), 5);
+  EXPECT_NE(
+      t.console.data.find("Verkleinern Sie STN-Datei auf 3 Eintr\x84ge bzw.\nLNK-Datei auf 2 "),
+      std::string::npos)
+      << t.console.data;
+  // Without links nothing is missing.
+  DataDirFixture noLinks(FastFileBytes(ThreeStations(), {}));
+  TestViewer u(noLinks, 83);
+  EXPECT_EQ(LoadError(u), 0);
+  EXPECT_EQ(FindStation(u.v, "QQ1CC    "), 3);
+}
+
+TEST(LoadFastFile, SpareLinkPlaceMissing) {
+  // Stations complete (70), then link places 0..4 (120) leave 47: the spare place 5 is not
+  // taken, and every record still has its place.
+  DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
+  TestViewer t(d, 70 + 120 + 47);
+  EXPECT_EQ(LoadError(t), 0);
+  EXPECT_EQ(t.budget.LargestFreeBlock(), 47);
+  EXPECT_EQ(FindFirstLink(t.v, 3), 4);
+}
+
 TEST(LoadFastFile, RepeatedLoadsHoldTheSameMemory) {
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d, 100000);
@@ -294,6 +321,41 @@ TEST(LoadFastFile, DamagedFilesAreError6) {
     DataDirFixture d(c.bytes);
     TestViewer t(d);
     EXPECT_EQ(LoadError(t), 6);
+  }
+}
+
+// Nothing of a refused file may be used: after any failed load (even one following a good
+// load) the tables are empty, the lookups find nothing and the memory is given back.
+TEST(LoadFastFile, FailedLoadLeavesEmptyTables) {
+  std::string good = FastFileBytes(ThreeStations(), FourLinks());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int64_t budget;
+    int error;
+  } cases[] = {
+      {"counts above capacity", FastFileBytes({}, {}, 3000, 0), 100000, 4},
+      {"memory for the stations only", good, 100, 5},
+      {"links missing", good.substr(0, 4 + 3 * 48), 100000, 6},
+      {"link to no station", FastFileBytes(ThreeStations(), {Link(1, 4)}), 100000, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirFixture d(good);
+    TestViewer t(d, c.budget);
+    // A good load first, where the budget allows it.
+    if (c.error != 5) {
+      ASSERT_TRUE(LoadFastFile(t.v));
+    }
+    WriteFile(d.dir / "Hopwatch.FST", c.bytes);
+    SetMtime(d.dir / "Hopwatch.FST", 3000);
+    EXPECT_EQ(LoadError(t), c.error);
+    EXPECT_EQ(t.v.fast.StationCount, 0);
+    EXPECT_EQ(t.v.fast.LinkCount, 0);
+    EXPECT_FALSE(t.v.fast.loaded);
+    EXPECT_EQ(FindStation(t.v, "QQ0AA    "), 0);
+    EXPECT_EQ(FindFirstLink(t.v, 1), 0);
+    EXPECT_EQ(t.budget.LargestFreeBlock(), c.budget);
   }
 }
 

@@ -156,12 +156,13 @@ void ShowUserFrequencies(Viewer& v, int station) {
 }  // namespace
 
 bool ShowStationInfo(Viewer& v) {
+  // A call that the loaded file does not know gets no report, whether the list holds it or
+  // not; so the list is read only for calls of the index.
+  int station = FindStation(v, v.QueryText);
+  if (station == 0) return false;
   std::string line;
   if (!FindStationLine(v, line)) return false;
   FreeTexts texts = SplitFreeTexts(line);
-  int station = FindStation(v, v.QueryText);
-  // A call of the list that the loaded file does not know: nothing to report on.
-  if (station == 0) return false;
   ReadStationRecord(v, station, v.StationBufferA);
   ShowHeadLines(v);
   ShowOperatorsAndLocator(v, station);

@@ -1,7 +1,6 @@
 #include "viewer/core/station_report.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/program_exit.h"
@@ -182,10 +181,11 @@ TEST(ShowStationInfo, UnreadableStationListIsARuntimeError) {
   Report r;
   TestViewer t(r.dir);
   Loaded(t, "QQ0AA    ");
-  std::optional<ProgramExit> caught = test::WithoutFreeDescriptors([&] { ShowStationInfo(t.v); });
+  std::optional<ProgramExit> caught =
+      test::WithUnreadableFile(r.dir.dir / "Hopwatch.STN", [&] { ShowStationInfo(t.v); });
   ASSERT_TRUE(caught.has_value());
-  EXPECT_EQ(caught->status, EMFILE);
-  EXPECT_TRUE(caught->message.starts_with("Runtime error 24")) << caught->message;
+  EXPECT_EQ(caught->status, EACCES);
+  EXPECT_TRUE(caught->message.starts_with("Runtime error 13")) << caught->message;
   EXPECT_EQ(t.console.data, "");
 }
 

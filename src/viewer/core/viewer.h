@@ -57,13 +57,16 @@ struct RouteRequest {
 };
 
 // One station's state in the route search: cost from the start (9999 = not reached), the
-// station it was reached from, its link in the open list (0 = never reached, -1 = end) and
-// its first place in LinkTable (0 = none).
+// station it was reached from, when it entered the open list (0 = never; later entries stand
+// nearer the list's head), its place in the open heap (0 = not in it), its first place in
+// LinkTable (0 = none), and the station at heap place n (for the table's place n).
 struct RouteSearchEntry {
   int16_t cost = 0;
   int16_t predecessor = 0;
-  int16_t listLink = 0;
+  int16_t entered = 0;
+  int16_t heapPlace = 0;
   int16_t firstLink = 0;
+  int16_t heap = 0;
 };
 
 struct RouteResult {

@@ -2,7 +2,9 @@
 // directory, a viewer over it, and a host that records every hand-over.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <optional>
@@ -109,25 +111,34 @@ class DataDirFixture {
   TempDir dir;
 };
 
-// Runs fn while the process may open no further file: the one way to make an open fail for
-// root. Returns what fn threw as ProgramExit, if anything.
+// Runs fn while `path` cannot be opened for reading: the file's mode is 000 and, for root, the
+// capabilities that override file modes are out of the effective set (they stay permitted and
+// come back afterwards). Returns what fn threw as ProgramExit, if anything.
 template <typename Fn>
-std::optional<ProgramExit> WithoutFreeDescriptors(Fn fn) {
-  int probe = dup(0);
-  EXPECT_GE(probe, 0);
-  close(probe);
-  rlimit old;
-  getrlimit(RLIMIT_NOFILE, &old);
-  rlimit low = old;
-  low.rlim_cur = static_cast<rlim_t>(probe);
-  setrlimit(RLIMIT_NOFILE, &low);
+std::optional<ProgramExit> WithUnreadableFile(const std::string& path, Fn fn) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(::chmod(path.c_str(), 0), 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved[2] = {}, lowered[2] = {};
+  bool haveCaps = syscall(SYS_capget, &header, saved) == 0;
+  if (haveCaps) {
+    lowered[0] = saved[0];
+    lowered[1] = saved[1];
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      lowered[cap / 32].effective &= ~(1u << (cap % 32));
+    EXPECT_EQ(syscall(SYS_capset, &header, lowered), 0);
+  }
   std::optional<ProgramExit> caught;
   try {
     fn();
   } catch (const ProgramExit& e) {
     caught = e;
   }
-  setrlimit(RLIMIT_NOFILE, &old);
+  if (haveCaps) {
+    EXPECT_EQ(syscall(SYS_capset, &header, saved), 0);
+  }
+  ::chmod(path.c_str(), st.st_mode & 07777);
   return caught;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "viewer/core/viewer_testing.h"
@@ -319,6 +320,63 @@ TEST(RemoteDialogue, RefusedFastLoadFileEndsTheSession) {
   // Renewed in the meantime: the next session loads it.
   test::SetMtime(g.data.dir / "Hopwatch.FST", 3000);
   g.Start();
+}
+
+const HandOver kTooManyEntries = Sent(
+    "\rZu viele Daten-Eintr\x84ge.\rDie STN-Datei mu\xE1 auf 2500 Eintr\x84ge bzw.\r"
+    "LNK-Datei auf 3500 Eintr\x84ge verkleinert werden.\r\rProgramm kann nicht gestartet "
+    "werden.\r");
+
+// After a refused load the session is over, but a host may still hand in lines: they must find
+// an empty network, not the counts of the refused file (which promised records never read).
+TEST(RemoteDialogue, LinesAfterARefusedLoadFindNothing) {
+  Dialogue g;
+  g.Start();
+  test::WriteFile(g.data.dir / "Hopwatch.FST", FastFileBytes({}, {}, 3000, 0));
+  test::SetMtime(g.data.dir / "Hopwatch.FST", 3000);
+  StartRemoteSession(g.t.v, g.d);
+  EXPECT_EQ(g.Take(), (std::vector<HandOver>{kGreeting, kTooManyEntries}));
+  EXPECT_EQ(g.flag, 1);
+  g.Run({
+      {"I P QQ\r",
+       {Sent("\rSuche nach Pr\x84"
+             "fix: QQ       \r\rKeine Information gefunden\r"),
+        kInfo}},
+      {"C QQ0AA\r",
+       {Pending("\rCall nicht gefunden oder ung\x81ltige Eingabe!\rRufzeichen eingeben >")}},
+  });
+}
+
+// The data directory gone between two sessions: the next session start says so and ends.
+TEST(RemoteDialogue, DataDirectoryGoneBetweenSessions) {
+  Dialogue g;
+  g.Start();
+  g.Run({{"Q\r", {kFarewell}, 1}});
+  std::filesystem::remove_all(g.data.dir.path());
+  StartRemoteSession(g.t.v, g.d);
+  EXPECT_EQ(g.Take(), (std::vector<HandOver>{
+                          kGreeting,
+                          Sent("\rHopwatch.FST nicht gefunden.\rZuerst mu\xE1 HOPBUILD "
+                               "durchgef\x81hrt werden, um diese Datei zu erzeugen.\r\r"
+                               "Programm kann nicht gestartet werden.\r"),
+                      }));
+  EXPECT_EQ(g.flag, 1);
+  g.Run({{"R S QQ0AA\r",
+          {Pending("\rCall nicht gefunden oder ung\x81ltige Eingabe!\rStart-Call eingeben >")}}});
+}
+
+// A fast-load file replaced while the viewer is resident: the next session loads the new one.
+TEST(RemoteDialogue, FastFileReplacedBetweenSessions) {
+  Dialogue g;
+  g.Start();
+  g.Run({{"S\r", {kStatistics, kMain}}});
+  test::WriteFile(g.data.dir / "Hopwatch.FST", FastFileBytes({Station("QQ0XX")}, {}));
+  test::SetMtime(g.data.dir / "Hopwatch.FST", 3000);
+  g.Start();
+  g.Run({{"S\r",
+          {Sent("\rAnzahl der Eintr\x84ge: 1 (max: 2500) - Anzahl der Links: 0 (max: "
+                "7000) \rFreier Speicher: noch # Bytes \r"),
+           kMain}}});
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // Going resident: register with the host terminal program over its socket; on success the
-// started process ends at once and a detached child keeps the socket and the viewer's state
-// and serves the host's entry calls until the host closes the connection.
+// started process ends at once and a detached child, which made the registration, keeps the
+// socket and the viewer's state and serves the host's entry calls until the host closes the
+// connection.
 #include "viewer/remote/resident.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "common/host_socket.h"
+#include "common/program_exit.h"
 #include "viewer/remote/host_interface.h"
 #include "viewer/remote/host_socket_link.h"
 #include "viewer/remote/remote_dialogue.h"
@@ -26,37 +31,61 @@ void Detach() {
   }
 }
 
-}  // namespace
-
-bool TryGoResident(Viewer& v) {
+// In the child: registers; on success detaches, reports and serves until the host closes the
+// socket. On failure the child ends at once, printing nothing; the started process goes on.
+void ServeAsResident(Viewer& v, int report) {
   int fd = ConnectHostSocket(HostSocketPathFromEnvironment());
-  if (fd < 0) return false;
-
   SocketHostLink link(fd);
   HostInterface iface(link, static_cast<uint16_t>(getpid() & 0xFFFF));
   RemoteDialogue dialogue(iface.SessionEndFlag);
-  bool registered = iface.RegisterWithHost(
-      [&] { StartRemoteSession(v, dialogue); },
-      [&](const std::string& line) { HandleRemoteLine(v, dialogue, line); }, nullptr, nullptr);
+  bool registered = fd >= 0 && iface.RegisterWithHost([&] { StartRemoteSession(v, dialogue); },
+                                                      [&](const std::string& line) {
+                                                        HandleRemoteLine(v, dialogue, line);
+                                                      },
+                                                      nullptr, nullptr);
   if (!registered) {
-    close(fd);
-    return false;
-  }
-  pid_t child = fork();
-  if (child < 0) {
-    // No process can stay resident: the host sees the connection close.
-    close(fd);
-    return false;
-  }
-  if (child > 0) {
-    close(fd);
-    return true;
+    if (fd >= 0) close(fd);
+    close(report);
+    throw ProgramExit{0, ""};
   }
   Detach();
+  const char yes = 1;
+  ssize_t ignored = write(report, &yes, 1);
+  (void)ignored;
+  close(report);
   v.out.set_host(&iface);
   ServeHostEntries(link, iface);
   v.out.set_host(nullptr);
   close(fd);
+}
+
+}  // namespace
+
+// The process that stays resident registers itself, so that the host sees its process id (the
+// peer credentials of a socket are those of the process that connected): a child is forked
+// first and tells the started process over a pipe whether the host took it.
+bool TryGoResident(Viewer& v) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child > 0) {
+    close(report[1]);
+    char registered = 0;
+    ssize_t n;
+    do n = read(report[0], &registered, 1);
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n == 1 && registered == 1) return true;
+    waitpid(child, nullptr, 0);
+    return false;
+  }
+  close(report[0]);
+  ServeAsResident(v, report[1]);
   return true;
 }
 

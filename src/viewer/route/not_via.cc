@@ -16,7 +16,8 @@ constexpr size_t kCallLength = 9;
 bool AddNotViaItem(Viewer& v, std::string_view item) {
   NotViaList& list = v.route.NotVia;
   int j = list.EntryCount + 1;
-  if (j < 1 || j > kNotViaEntries) return false;
+  // Entries 1 and 2 stand for start and destination and never hold items.
+  if (j < 3 || j > kNotViaEntries) return false;
   list.ClearEntry(j);
   std::string text = FitText(item.substr(0, kItemLength), kItemLength);
   size_t slash = text.find('/');

@@ -95,6 +95,18 @@ TEST(AddNotViaItem, DroppedItemLeavesNothingBehind) {
   EXPECT_EQ(EntryAt(v, 3), (Entry{0, 1, 4}));
 }
 
+TEST(AddNotViaItem, NothingBeforeStartAndDestinationAreChosen) {
+  for (int count : {0, 1}) {
+    Loaded l;
+    Viewer& v = l.t.v;
+    v.route.NotVia.EntryCount = static_cast<int16_t>(count);
+    EXPECT_FALSE(AddNotViaItem(v, "QQ0AA"));
+    EXPECT_EQ(v.route.NotVia.EntryCount, count);
+    EXPECT_EQ(EntryAt(v, 1), Entry{});
+    EXPECT_EQ(EntryAt(v, 2), Entry{});
+  }
+}
+
 TEST(AddNotViaItem, NothingBeyondEntryFifty) {
   Loaded l;
   Viewer& v = l.t.v;

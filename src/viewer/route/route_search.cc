@@ -1,6 +1,8 @@
-// FindRoute: Dijkstra's method over the link table. The open list is threaded through the
-// per-station table; a newly reached station goes to its head, and among equal costs the
-// station nearest the head wins, so the tie-breaks are those of the original list walk.
+// FindRoute: Dijkstra's method over the link table. The open list is an unsorted list with
+// insertion at its head, from which the cheapest station is taken, the one nearest the head
+// among equal costs. Nearest the head means entered last, so the open stations are kept in a
+// binary heap ordered by cost and then by latest entry: it selects exactly the station the
+// list walk selects, without walking the whole list for every station.
 #include "viewer/route/route_search.h"
 
 #include <algorithm>
@@ -9,7 +11,6 @@ namespace hop {
 namespace {
 
 constexpr int kUnreached = 9999;
-constexpr int16_t kListEnd = -1;
 
 bool IsRelayingType(uint8_t type) { return type == 0 || type == 2 || type == 3 || type == 6; }
 
@@ -23,10 +24,76 @@ bool IsBlocked(const NotViaList& notVia, int from, int to) {
   return false;
 }
 
+// The open list: heap places 1..size of the table's `heap` fields.
+class OpenList {
+ public:
+  explicit OpenList(std::vector<RouteSearchEntry>& table) : t_(table) {}
+
+  bool empty() const { return size_ == 0; }
+
+  // A station reached for the first time enters the list.
+  void Enter(int s) {
+    t_[s].entered = static_cast<int16_t>(++entries_);
+    ++size_;
+    Put(size_, s);
+    Raise(size_);
+  }
+  // A station in the list got a smaller cost.
+  void Lowered(int s) { Raise(t_[s].heapPlace); }
+
+  int TakeFirst() {
+    int first = t_[1].heap;
+    t_[first].heapPlace = 0;
+    int last = t_[size_].heap;
+    --size_;
+    if (size_ > 0) {
+      Put(1, last);
+      Lower(1);
+    }
+    return first;
+  }
+
+  // The start counts as entered, so it never enters the list.
+  void MarkStart(int s) { t_[s].entered = -1; }
+
+ private:
+  // a is taken before b: cheaper, or as cheap and entered later (nearer the list's head).
+  bool Before(int a, int b) const {
+    return t_[a].cost != t_[b].cost ? t_[a].cost < t_[b].cost : t_[a].entered > t_[b].entered;
+  }
+  void Put(int place, int s) {
+    t_[place].heap = static_cast<int16_t>(s);
+    t_[s].heapPlace = static_cast<int16_t>(place);
+  }
+  void Raise(int place) {
+    int s = t_[place].heap;
+    while (place > 1 && Before(s, t_[place / 2].heap)) {
+      Put(place, t_[place / 2].heap);
+      place /= 2;
+    }
+    Put(place, s);
+  }
+  void Lower(int place) {
+    int s = t_[place].heap;
+    while (2 * place <= size_) {
+      int child = 2 * place;
+      if (child < size_ && Before(t_[child + 1].heap, t_[child].heap)) ++child;
+      if (!Before(t_[child].heap, s)) break;
+      Put(place, t_[child].heap);
+      place = child;
+    }
+    Put(place, s);
+  }
+
+  std::vector<RouteSearchEntry>& t_;
+  int size_ = 0;
+  int entries_ = 0;
+};
+
 void PrepareTable(Viewer& v, int stations, int links) {
   std::vector<RouteSearchEntry>& table = v.routeSearch;
   // assign() keeps the capacity, so after the first search of a load nothing is allocated.
-  table.assign(static_cast<size_t>(stations) + 1, RouteSearchEntry{kUnreached, 0, 0, 0});
+  table.assign(static_cast<size_t>(stations) + 1, RouteSearchEntry{kUnreached, 0, 0, 0, 0, 0});
   int previousFrom = 0;
   for (int p = 1; p <= links; ++p) {
     int from = v.fast.LinkTable[p].From;
@@ -38,7 +105,8 @@ void PrepareTable(Viewer& v, int stations, int links) {
 }
 
 // Offers every usable link of `current` to its far end.
-void ExamineLinks(Viewer& v, int current, int destination, int start, int stations, int links) {
+void ExamineLinks(Viewer& v, OpenList& open, int current, int destination, int stations,
+                  int links) {
   std::vector<RouteSearchEntry>& table = v.routeSearch;
   int first = table[current].firstLink;
   if (first == 0) return;
@@ -52,26 +120,12 @@ void ExamineLinks(Viewer& v, int current, int destination, int start, int statio
     if (candidate >= table[to].cost) continue;
     table[to].cost = static_cast<int16_t>(candidate);
     table[to].predecessor = static_cast<int16_t>(current);
-    if (table[to].listLink == 0) {
-      table[to].listLink = table[start].listLink;
-      table[start].listLink = static_cast<int16_t>(to);
+    if (table[to].entered == 0) {
+      open.Enter(to);
+    } else if (table[to].heapPlace != 0) {
+      open.Lowered(to);
     }
   }
-}
-
-// Takes the cheapest station out of the open list; the first of equal costs from the head.
-int SelectNext(std::vector<RouteSearchEntry>& table, int start) {
-  int before = start;
-  int selected = table[start].listLink;
-  int beforeSelected = start;
-  for (int s = table[start].listLink; s > 0; before = s, s = table[s].listLink) {
-    if (table[s].cost < table[selected].cost) {
-      selected = s;
-      beforeSelected = before;
-    }
-  }
-  table[beforeSelected].listLink = table[selected].listLink;
-  return selected;
 }
 
 void SetPath(Viewer& v, int start, int destination, int stations) {
@@ -106,13 +160,14 @@ void FindRoute(Viewer& v, int start, int destination) {
   int links = UsableLinkCount(v.fast);
   PrepareTable(v, stations, links);
   std::vector<RouteSearchEntry>& table = v.routeSearch;
+  OpenList open(table);
   table[start].cost = 0;
-  table[start].listLink = kListEnd;
+  open.MarkStart(start);
   int current = start;
   while (true) {
-    ExamineLinks(v, current, destination, start, stations, links);
-    if (table[start].listLink < 0) return;  // open list empty: no route
-    current = SelectNext(table, start);
+    ExamineLinks(v, open, current, destination, stations, links);
+    if (open.empty()) return;  // no route
+    current = open.TakeFirst();
     if (current == destination) break;
   }
   SetPath(v, start, destination, stations);

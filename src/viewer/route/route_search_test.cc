@@ -281,6 +281,93 @@ TestNet RandomNet(std::mt19937& rng) {
   return net;
 }
 
+// The search step by step as the original procedure runs it: the open list threaded through a
+// per-station table, insertion at the head, a walk from the head for the cheapest station in
+// which only a strictly smaller cost replaces the one selected so far.
+Path ListWalkRoute(const Viewer& v, int start, int destination) {
+  const FastFileTables& fast = v.fast;
+  const NotViaList& nv = v.route.NotVia;
+  int n = fast.StationCount;
+  std::vector<int> cost(n + 1, 9999), pred(n + 1, 0), listLink(n + 1, 0), firstLink(n + 1, 0);
+  for (int p = 1; p <= fast.LinkCount; ++p) {
+    if (fast.LinkTable[p].From != fast.LinkTable[p - 1].From) firstLink[fast.LinkTable[p].From] = p;
+  }
+  cost[start] = 0;
+  listLink[start] = -1;
+  int current = start;
+  while (true) {
+    for (int p = firstLink[current];
+         p >= 1 && p <= fast.LinkCount && fast.LinkTable[p].From == current; ++p) {
+      const LinkRecord& r = fast.LinkTable[p];
+      bool blocked = false;
+      for (int j = 3; j <= nv.EntryCount; ++j) {
+        blocked = blocked || r.To == nv.ExcludedStation[j] ||
+                  (current == nv.LinkEndA[j] && r.To == nv.LinkEndB[j]) ||
+                  (current == nv.LinkEndB[j] && r.To == nv.LinkEndA[j]);
+      }
+      int t = r.ToType;
+      if (r.To != destination && !(t == 0 || t == 2 || t == 3 || t == 6)) blocked = true;
+      int candidate = blocked ? 9999 : r.Weight + cost[current];
+      if (candidate < cost[r.To]) {
+        cost[r.To] = candidate;
+        pred[r.To] = current;
+        if (listLink[r.To] == 0) {
+          listLink[r.To] = listLink[start];
+          listLink[start] = r.To;
+        }
+      }
+    }
+    if (listLink[start] < 0) return {};
+    int before = start, selected = listLink[start], beforeSelected = start;
+    for (int s = listLink[start]; s > 0; before = s, s = listLink[s]) {
+      if (cost[s] < cost[selected]) {
+        selected = s;
+        beforeSelected = before;
+      }
+    }
+    listLink[beforeSelected] = listLink[selected];
+    if (selected == destination) break;
+    current = selected;
+  }
+  Path path;
+  for (int s = destination; s != start; s = pred[s]) path.insert(path.begin(), s);
+  path.insert(path.begin(), start);
+  return path;
+}
+
+TEST(FindRoute, SelectsAsTheListWalkDoes) {
+  // Few distinct weights make many equal costs, so the tie-breaks decide most routes.
+  std::mt19937 rng(1993);
+  int routes = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::uniform_int_distribution<int> size(2, 80);
+    int n = size(rng);
+    TestNet net;
+    net.types.assign(n + 1, 0);
+    for (int i = 1; i <= n; ++i) net.types[i] = rng() % 10 == 0 ? 1 : 0;
+    std::uniform_int_distribution<int> pick(1, n);
+    int count = static_cast<int>(rng() % (3 * n + 1));
+    const int weights[] = {0, 1, 1, 2, 6, 6, 26, 255};
+    for (int k = 0; k < count; ++k) {
+      net.links.push_back({pick(rng), pick(rng), weights[rng() % 8]});
+    }
+    Fixture f;
+    LoadTestNet(f.v, net);
+    for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+      if (rng() % 2) {
+        f.ExcludeStation(pick(rng));
+      } else {
+        f.ExcludeLink(pick(rng), pick(rng));
+      }
+    }
+    int start = pick(rng), destination = pick(rng);
+    Path expected = start == destination ? Path{} : ListWalkRoute(f.v, start, destination);
+    EXPECT_EQ(f.Route(start, destination), expected) << "round " << round;
+    if (!expected.empty()) ++routes;
+  }
+  EXPECT_GT(routes, 1000);
+}
+
 TEST(FindRoute, AgreesWithPlainShortestPaths) {
   std::mt19937 rng(20261222);
   int found = 0, missing = 0;

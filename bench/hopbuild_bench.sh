@@ -1,0 +1,73 @@
+#!/bin/sh
+# Benchmark (not a test): hopbuild on a network at the builder's caps (3799 stations, 4649
+# connections) against the floor of merely copying its two lists, measured side by side in one
+# run. Prints the medians and their ratio; the goal is at most 3 times the floor.
+# Usage: bench/hopbuild_bench.sh [BUILD_DIR] [RUNS]
+set -e
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=$(cd "${1:-$ROOT/build}" && pwd)
+RUNS=${2:-21}
+HOPBUILD=$BUILD_DIR/hopbuild
+[ -x "$HOPBUILD" ] || { echo "no $HOPBUILD; run make build first" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/hopbench.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT INT TERM
+
+# Stations QQ0001 ... QQ3799 in order, connections between random pairs.
+awk 'BEGIN {
+  for (i = 1; i <= 3799; i++)
+    printf "QQ%04d   ,1,OK,2401,DI,FN,TN,  438.300,  9600,QQ1XY ,JN48QM,Ort %d,Knoten %d\r\n", i, i, i
+}' > "$WORK/Hopwatch.STN"
+awk 'BEGIN {
+  srand(4711)
+  split("OK TE PL DF WI IS", status, " ")
+  split("1200 2400 4800 9600 19200 38400 76800 999999", baud, " ")
+  for (i = 1; i <= 4649; i++) {
+    a = 1 + int(rand() * 3799); b = 1 + int(rand() * 3799)
+    printf "QQ%04d   ,QQ%04d   ,%s,2401,%6d\r\n", a, b, status[1 + int(rand() * 6)], baud[1 + int(rand() * 8)]
+  }
+}' > "$WORK/Hopwatch.LNK"
+
+cd "$WORK"
+export DIGIDATA="$WORK" LC_ALL=C.CP437
+"$HOPBUILD" > build.out
+grep -q "Anzahl der Eintr.ge: 3799 (max: 3800) - Anzahl der Links: 9298 (max: 9300)" build.out ||
+  { echo "the generated network did not build as expected:" >&2; cat build.out >&2; exit 1; }
+
+BUILD_CMD="$HOPBUILD > /dev/null"
+FLOOR_CMD="cat Hopwatch.STN Hopwatch.LNK > out"
+FSYNC_CMD="dd if=Hopwatch.FST of=fsync.out bs=1M conv=fsync status=none"
+
+now_ns() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+if command -v hyperfine > /dev/null 2>&1; then
+  hyperfine --warmup 3 --runs "$RUNS" --export-csv times.csv \
+    -n hopbuild "$BUILD_CMD" -n floor "$FLOOR_CMD" -n fsync "$FSYNC_CMD"
+  # columns: command,mean,stddev,median,...
+  build=$(awk -F, '$1 == "hopbuild" { printf "%d", $4 * 1e9 }' times.csv)
+  floor=$(awk -F, '$1 == "floor" { printf "%d", $4 * 1e9 }' times.csv)
+  fsync=$(awk -F, '$1 == "fsync" { printf "%d", $4 * 1e9 }' times.csv)
+else
+  : > build.t; : > floor.t; : > fsync.t
+  i=0
+  while [ "$i" -lt "$RUNS" ]; do
+    # Interleaved, so that the noise of the shared machine falls on all three alike.
+    t0=$(now_ns); sh -c "$BUILD_CMD"; t1=$(now_ns); echo $((t1 - t0)) >> build.t
+    t0=$(now_ns); sh -c "$FLOOR_CMD"; t1=$(now_ns); echo $((t1 - t0)) >> floor.t
+    t0=$(now_ns); sh -c "$FSYNC_CMD"; t1=$(now_ns); echo $((t1 - t0)) >> fsync.t
+    i=$((i + 1))
+  done
+  build=$(median < build.t); floor=$(median < floor.t); fsync=$(median < fsync.t)
+fi
+
+awk -v b="$build" -v f="$floor" -v s="$fsync" -v n="$RUNS" 'BEGIN {
+  printf "network: 3799 stations, 4649 connections; %d runs each, medians\n", n
+  printf "hopbuild                          %8.2f ms\n", b / 1e6
+  printf "floor: cat lists > out            %8.2f ms\n", f / 1e6
+  printf "fsync: dd Hopwatch.FST conv=fsync %8.2f ms\n", s / 1e6
+  printf "ratio hopbuild / floor            %8.2f (goal: at most 3)\n", b / f
+  printf "ratio hopbuild / (floor + fsync)  %8.2f\n", b / (f + s)
+  printf "RESULT\thopbuild / copy of the lists\t%.2f\t<= 3\n", b / f
+  printf "RESULT\thopbuild / (copy + fsync)\t%.2f\t-\n", b / (f + s)
+}'

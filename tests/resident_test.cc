@@ -1,0 +1,417 @@
+// hopwatch resident behind hophost, with real processes: registration and going resident,
+// whole remote sessions over TCP, one user at a time, memory over many sessions, and a viewer
+// that is killed while a user is inside. Also: a host refusing one of the five calls.
+#include <gtest/gtest.h>
+#include <sys/un.h>
+
+#include <fstream>
+
+#include "host_harness.h"
+
+#if defined(__has_feature)
+#define HOP_HAS_FEATURE(x) __has_feature(x)
+#else
+#define HOP_HAS_FEATURE(x) 0
+#endif
+
+namespace hop::test {
+namespace {
+
+// Four stations; A-B and B-C at 9600 baud (weight 6 each), A-C direct at 1200 (weight 26), and
+// QQ9ZZ without links. No locators.
+const char kStations[] =
+    "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
+    "QQ0BB    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
+    "QQ0CC    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
+    "QQ9ZZ    ,1,OK,9310,DI,FN,RM,  438.300,  1200,      ,      ,Berg,Info\r\n";
+const char kLinks[] =
+    "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n"
+    "QQ0BB    ,QQ0CC    ,OK,9402,  9600\r\n"
+    "QQ0AA    ,QQ0CC    ,OK,9402,  1200\r\n";
+
+const std::string kBanner = "HOPWATCH V" HOP_VERSION
+                            " - Auskunft \x81"
+                            "ber das Packet-Radio-Netz";
+const std::string kAsk = "Bitte Rufzeichen eingeben: ";
+const std::string kFirstMain = "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\rQQ1ABC de QQ9HH >";
+const std::string kMain = "\r(I)nfo (R)oute (H)elp (S)tat (Q)uit\rQQ1ABC de QQ9HH >";
+const std::string kInfo = "\r(C)all (F)req (L)oc (P)refix (H)elp (Q)uit (M)ain\rQQ1ABC de QQ9HH >";
+const std::string kRoute = "\r(S)tart (E)nd (N)ot_Via (H)elp (Q)uit (M)ain\rQQ1ABC de QQ9HH >";
+const std::string kFarewell =
+    "\r73 und bis zum n\x84"
+    "chsten mal...\r";
+const std::string kGreeting = "\r" + kBanner + "\r";
+
+// True while the process runs (a zombie waiting for its reaper no longer does).
+bool Alive(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
+  return false;
+}
+
+// Lists compiled by hopbuild, hophost (code page 437 and CR to its TCP users, so what they get
+// is the dialogue's own bytes) and, once started, the resident viewer.
+class Resident {
+ public:
+  explicit Resident(std::vector<std::string> hostArgs = {"--tcp-charset", "cp437", "--tcp-eol",
+                                                         "cr"})
+      : host(hostArgs) {
+    WriteFile(host.dir / "Hopwatch.STN", kStations);
+    WriteFile(host.dir / "Hopwatch.LNK", kLinks);
+    SetMtime(host.dir / "Hopwatch.STN", 1000000);
+    SetMtime(host.dir / "Hopwatch.LNK", 1000000);
+    RunResult build = test::Run(Binary("hopbuild"), {}, host.dir.path());
+    EXPECT_EQ(build.status, 0) << build.out;
+  }
+  ~Resident() {
+    host.host->Kill();
+    // The viewer ends once the host's socket closes; wait for that, bounded.
+    if (viewerPid > 0) {
+      EXPECT_TRUE(WaitFor([&] { return !Alive(viewerPid); }));
+    }
+  }
+  // Starts hopwatch without parameters: it must go resident at once, printing nothing.
+  void GoResident() {
+    // Under the address sanitizer freed memory waits in a quarantine; without one the resident
+    // process's size shows what it really keeps (other builds ignore the variable).
+    RunResult r = test::Run(Binary("hopwatch"), {}, host.dir.path(),
+                            {{"HOPHOST", host.socket()}, {"ASAN_OPTIONS", "quarantine_size_mb=0"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(host.LogSays("extension registered"));
+    std::string log = host.log();
+    size_t at = log.rfind(", pid ");
+    viewerPid = std::atoi(log.c_str() + at + 6);
+    ASSERT_GT(viewerPid, 0);
+  }
+  long RssKb() const {
+    std::ifstream f("/proc/" + std::to_string(viewerPid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+  }
+  HostFixture host;
+  pid_t viewerPid = 0;
+};
+
+TEST(Resident, WholeSessionOverTcp) {
+  Resident r;
+  r.GoResident();
+  TcpUser u(r.host.port);
+  u.Send("qq1abc\rI\rC\rqq9zz\rM\rR\rS\rQQ0AA\rE\rQQ0CC\rN\rQQ0BB\rN\rqq0aa/qq0cc\rQ\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  const std::string route = "\rRoute von QQ0AA nach QQ0CC";
+  const std::string summary = " - Linkl\x84nge nicht bestimmbar - Entfernung nicht bestimmbar\r";
+  EXPECT_EQ(u.got,
+            kAsk + kGreeting + kFirstMain + kInfo + "\rRufzeichen eingeben >" +
+                "\rInformationen zu QQ9ZZ    (in Betrieb)  Stand: 10/93\r"
+                "Typ: Digipeater ,  Software: Flexnet ,  Hardware: RMNC\r"
+                "Locator: unbekannt\r"
+                "QTH: Berg ,  Infos: Info\r"
+                "Benutzer-Frequenzen: \r  438.300 duplex    1200 Baud\r" +
+                kInfo + kMain + kRoute + "\rStart-Call eingeben >" + kRoute +
+                "\rZiel-Call eingeben >" +  //
+                route + "\r" + "\rQQ0AA <9600> QQ0BB <9600> QQ0CC\r\r" + "Qualit\x84t: 95%" +
+                summary + kRoute +        //
+                "\rNicht routen via >" +  //
+                route + "\rnicht via QQ0BB; \r" + "\rQQ0AA <1200> QQ0CC\r\r" + "Qualit\x84t: 90%" +
+                summary + kRoute +        //
+                "\rNicht routen via >" +  // a link item, and no way is left
+                route + "\r" + "\rnicht via QQ0BB; QQ0AA - QQ0CC; \r" +
+                "\rKein Connect m\x94glich" + kRoute + kFarewell);
+}
+
+TEST(Resident, EachUserGetsAFreshSessionAndOnlyOneIsInside) {
+  Resident r;
+  r.GoResident();
+  TcpUser first(r.host.port);
+  first.Send("QQ1ABC\rR\rS\r");
+  ASSERT_TRUE(first.ReadUntil("\rStart-Call eingeben >"));
+  TcpUser third(r.host.port);
+  third.Send("QQ3CCC\r");
+  ASSERT_TRUE(third.ReadUntil(
+      "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r"));
+  first.Close();  // leaves in the middle of the start-call input
+  // The waiting user comes in with a session of its own: main menu, first prompt, no route.
+  ASSERT_TRUE(third.ReadUntil("QQ3CCC de QQ9HH >"));
+  third.Send("R\rE\rQ\r");
+  ASSERT_TRUE(third.ReadToEnd());
+  EXPECT_EQ(third.got,
+            kAsk +
+                "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die "
+                "Reihe.\r" +
+                kGreeting + "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\rQQ3CCC de QQ9HH >" +
+                "\r(S)tart (E)nd (N)ot_Via (H)elp (Q)uit (M)ain\rQQ3CCC de QQ9HH >" +
+                "\rZuerst Start-Call eingeben!" +
+                "\r(S)tart (E)nd (N)ot_Via (H)elp (Q)uit (M)ain\rQQ3CCC de QQ9HH >" + kFarewell);
+  TcpUser second(r.host.port);
+  second.Send("QQ1ABC\rQ\r");
+  ASSERT_TRUE(second.ReadToEnd());
+  EXPECT_EQ(second.got, kAsk + kGreeting + kFirstMain + kFarewell);
+}
+
+TEST(Resident, UtfEightAndCrLfByDefault) {
+  Resident r(std::vector<std::string>{});
+  r.GoResident();
+  TcpUser u(r.host.port);
+  u.Send("QQ1ABC\r\nQ\r\n");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, kAsk + "\r\nHOPWATCH V" HOP_VERSION
+                          " - Auskunft \xC3\xBC"
+                          "ber das Packet-Radio-Netz\r\n"
+                          "\r\n(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\r\nQQ1ABC de QQ9HH >"
+                          "\r\n73 und bis zum n\xC3\xA4"
+                          "chsten mal...\r\n");
+}
+
+TEST(Resident, MemoryStaysFlatOver200Sessions) {
+#if defined(__SANITIZE_ADDRESS__) || HOP_HAS_FEATURE(address_sanitizer)
+  // AddressSanitizer keeps freed memory in quarantine: the resident size grows by design.
+  GTEST_SKIP() << "resident size means nothing under AddressSanitizer";
+#endif
+  Resident r;
+  r.GoResident();
+  auto session = [&] {
+    TcpUser u(r.host.port);
+    u.Send("QQ1ABC\rS\rI C QQ9ZZ\rM R S QQ0AA\rE\rQQ0CC\rQ\r");
+    return u.ReadToEnd() && u.got.find(kFarewell) != std::string::npos;
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(session());
+  long before = r.RssKb();
+  for (int i = 0; i < 180; ++i) ASSERT_TRUE(session()) << i;
+  long after = r.RssKb();
+  ASSERT_GT(before, 0);
+  // Flat: allocator noise only, far below what keeping one session's tables would cost.
+  EXPECT_LT(after - before, 256) << before << " kB -> " << after << " kB";
+}
+
+TEST(Resident, ViewerKilledWhileAUserIsInside) {
+  Resident r;
+  r.GoResident();
+  TcpUser u(r.host.port);
+  u.Send("QQ1ABC\rI\r");
+  ASSERT_TRUE(u.ReadUntil(kInfo));
+  ASSERT_EQ(kill(r.viewerPid, SIGKILL), 0);
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, kAsk + kGreeting + kFirstMain + kInfo +
+                       "\rDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r");
+  EXPECT_TRUE(r.host.host->Running());
+  TcpUser later(r.host.port);
+  later.Send("QQ1ABC\r");
+  ASSERT_TRUE(later.ReadToEnd());
+  EXPECT_EQ(later.got, kAsk +
+                           "Zur Zeit ist kein Programm angemeldet. Bitte versuchen Sie es sp\x84"
+                           "ter wieder.\r");
+  // A new viewer can go resident again.
+  r.GoResident();
+  TcpUser again(r.host.port);
+  again.Send("QQ1ABC\rQ\r");
+  ASSERT_TRUE(again.ReadToEnd());
+  EXPECT_EQ(again.got, kAsk + kGreeting + kFirstMain + kFarewell);
+}
+
+TEST(Resident, RefusedFastLoadFileEndsTheSession) {
+  Resident r;
+  r.GoResident();
+  SetMtime(r.host.dir / "Hopwatch.FST", 10);  // not newer than the lists any more
+  TcpUser u(r.host.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, kAsk + kGreeting +
+                       "\rHopwatch.FST ist nicht mehr aktuell.\r"
+                       "Zuerst mu\xE1 HOPBUILD durchgef\x81hrt werden, um diese Datei zu "
+                       "erneuern.\r\rProgramm kann nicht gestartet werden.\r");
+}
+
+// A host on the socket that answers the five registration calls, refusing the n-th (0: none),
+// and counts the connections it sees.
+class RefusingHost {
+ public:
+  RefusingHost(const std::string& path, int refuse) : refuse_(refuse) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 4);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingHost() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  std::atomic<int> connections{0};
+  std::vector<uint16_t> calls() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return calls_;
+  }
+  std::optional<RegistrationRecord> record() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return record_;
+  }
+
+ private:
+  void Serve() {
+    while (true) {
+      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      ++connections;
+      for (int n = 1;; ++n) {
+        ReadResult r = ReadFrame(c, 5000);
+        if (r.status != ReadStatus::kFrame) break;
+        const CallFrame& call = std::get<CallFrame>(r.frame);
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          calls_.push_back(call.AX);
+          if (call.Record) record_ = call.Record;
+        }
+        WriteFrame(
+            c, AnswerFrame{static_cast<uint16_t>(n == refuse_ ? 0 : kHostPresent), 1, 2, 3, 0, 0});
+        if (n == 5) break;  // registered: this host then goes away
+      }
+      close(c);
+    }
+  }
+  int refuse_;
+  int fd_;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<uint16_t> calls_;
+  std::optional<RegistrationRecord> record_;
+};
+
+TEST(Resident, RefusedRegistrationRunsAsCommandLineProgram) {
+  const std::string usageHead = "Anleitung: - HOPWATCH <Call>        : Infos zu <Call>\n";
+  const std::vector<uint16_t> order = {0xDFFF, 0xDF02, 0xDF00, 0xDF01, 0xDF05};
+  for (int refuse = 1; refuse <= 5; ++refuse) {
+    SCOPED_TRACE(refuse);
+    Resident r;
+    std::string sock = r.host.dir / "other.sock";
+    RefusingHost fake(sock, refuse);
+    RunResult run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, kBanner.size() + 3 + usageHead.size()),
+              "\n" + kBanner + "\n\n" + usageHead);
+    EXPECT_EQ(fake.calls(), std::vector<uint16_t>(order.begin(), order.begin() + refuse));
+    if (refuse >= 3) {
+      ASSERT_TRUE(fake.record());
+      EXPECT_EQ(fake.record()->Entry[2], 0u);  // slots 3 and 4 stay 0:0
+      EXPECT_EQ(fake.record()->Entry[3], 0u);
+      EXPECT_NE(fake.record()->Entry[0], 0u);
+      EXPECT_NE(fake.record()->Entry[1], 0u);
+    }
+  }
+}
+
+TEST(Resident, WithAParameterTheHostIsNeverAsked) {
+  Resident r;
+  std::string sock = r.host.dir / "other.sock";
+  RefusingHost fake(sock, 0);  // would accept
+  RunResult run = test::Run(Binary("hopwatch"), {"/x"}, r.host.dir.path(), {{"HOPHOST", sock}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "\n" + kBanner + "\n\n");
+  EXPECT_EQ(fake.connections, 0);
+  // Without a parameter, the same host takes it resident.
+  RunResult resident = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  EXPECT_EQ(resident.out, "");
+  EXPECT_EQ(fake.calls().size(), 5u);
+}
+
+TEST(Resident, NoHostAtAllRunsAsCommandLineProgram) {
+  Resident r;
+  RunResult run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(),
+                            {{"HOPHOST", r.host.dir / "nobody.sock"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, kBanner.size() + 3), "\n" + kBanner + "\n\n");
+  EXPECT_NE(run.out.find("Anleitung:"), std::string::npos);
+}
+
+// A host that takes one registration and then hands the connection to `script`.
+void WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+  std::string sock = r.host.dir / "raw.sock";
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(listener, 1);
+  std::thread registrar([&] {
+    int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    for (int n = 0; n < 5; ++n) {
+      if (ReadFrame(c, 5000).status != ReadStatus::kFrame) break;
+      WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, 0, 0});
+    }
+    script(c);
+    close(c);
+  });
+  RunResult run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  registrar.join();
+  close(listener);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+// The connection ends when `fd` reports end of file within the time.
+bool ClosedByPeer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) != 1) return false;
+  char c;
+  return read(fd, &c, 1) <= 0;
+}
+
+TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
+  const std::vector<std::string> garbage = {
+      std::string("\x03\x01\x00\x09", 4),                     // slot 9
+      std::string("\x03\xFF\xFF", 3),                         // announces more than any frame holds
+      std::string("\x02\x09\x00", 3) + std::string(9, '\0'),  // an answer nobody asked for
+      std::string("\x03\x03\x00\x02\x05X", 6),                // a text shorter than its length byte
+      std::string("\x07\x00\x00", 3),                         // unknown type
+  };
+  for (const std::string& g : garbage) {
+    Resident r;
+    bool closed = false;
+    WithRegisteredViewer(r, [&](int fd) {
+      WriteAllBytes(fd, g);
+      closed = ClosedByPeer(fd);
+    });
+    EXPECT_TRUE(closed) << testing::PrintToString(g);
+  }
+}
+
+TEST(Resident, LongestLineFromTheHostIsServedWithinBounds) {
+  Resident r;
+  WithRegisteredViewer(r, [&](int fd) {
+    ASSERT_TRUE(WriteFrame(fd, EntryFrame{1, ""}));
+    // Session start: the greeting, the first prompt, the return.
+    std::vector<HostFrame> got;
+    for (int i = 0; i < 3; ++i) got.push_back(ReadFrame(fd, 5000).frame);
+    EXPECT_EQ(std::get<OutputFrame>(got[0]), (OutputFrame{0, 1, 0, kGreeting}));
+    EXPECT_EQ(std::get<OutputFrame>(got[1]).CL, 1);
+    EXPECT_EQ(std::get<ReturnFrame>(got[2]).BL, 0);
+    // 255 characters of seven-word nonsense in the main menu: six invalid commands at most.
+    std::string line;
+    while (line.size() < 255) line += "xx ";
+    line.resize(255);
+    ASSERT_TRUE(WriteFrame(fd, EntryFrame{2, line}));
+    int invalid = 0;
+    while (true) {
+      ReadResult f = ReadFrame(fd, 5000);
+      ASSERT_EQ(f.status, ReadStatus::kFrame);
+      if (std::holds_alternative<ReturnFrame>(f.frame)) break;
+      if (std::get<OutputFrame>(f.frame).CL == 0) ++invalid;
+    }
+    EXPECT_EQ(invalid, 6);
+    // Q ends the session; the host then closes, and the viewer ends with it.
+    ASSERT_TRUE(WriteFrame(fd, EntryFrame{2, "Q\r"}));
+    std::get<OutputFrame>(ReadFrame(fd, 5000).frame);
+    EXPECT_EQ(std::get<ReturnFrame>(ReadFrame(fd, 5000).frame).BL, 1);
+  });
+}
+
+}  // namespace
+}  // namespace hop::test
