@@ -148,6 +148,7 @@ const char kScript[] = R"JS(
     view.x = 0;
     view.y = 0;
     apply();
+    relabel();  // at once: the first picture shows the calls for its zoom
   }
   function zoom(f, cx, cy) {
     var wx = view.x + cx / view.s, wy = view.y + cy / view.s;
