@@ -114,6 +114,12 @@ DataFiles ScratchFiles() {
   return f;
 }
 
+void RequireNoTemporaryFiles() {
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchDir())) {
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) std::abort();
+  }
+}
+
 std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;
   size_t pos = 0;

@@ -31,6 +31,9 @@ void BuildNetwork();
 void SetScratchMtime(const std::string& name, long seconds);
 // The data files of the scratch directory as FindDataFiles would give them.
 DataFiles ScratchFiles();
+// Aborts when a run left a temporary file of the atomic writer in the scratch directory: every
+// replaced file is either renamed into place or removed.
+void RequireNoTemporaryFiles();
 // Splits text at line feeds (a final empty piece is dropped).
 std::vector<std::string> SplitWords(const std::string& text);
 

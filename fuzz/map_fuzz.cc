@@ -28,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::MemoryBudget budget(1 << 20);
   hop::StringSink out;
   hop::MapMain(args, places, budget, out);
+  hop::fuzz::RequireNoTemporaryFiles();
   return 0;
 }

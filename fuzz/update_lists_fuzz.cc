@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::MemoryBudget budget(40000);
   hop::StringSink out;
   hop::BuilderMain({{name}, {name}}, places, budget, out);
+  hop::fuzz::RequireNoTemporaryFiles();
   return 0;
 }
