@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::MemoryBudget budget(60000);
   hop::StringSink out;
   hop::BuilderMain({}, places, budget, out);
+  hop::fuzz::RequireNoTemporaryFiles();
   return 0;
 }

@@ -114,6 +114,32 @@ DataFiles ScratchFiles() {
   return f;
 }
 
+void WriteViewerData(const std::string& fast, const std::string& stations) {
+  WriteScratchFile("Hopwatch.FST", fast);
+  WriteScratchFile("Hopwatch.STN", stations);
+  WriteScratchFile("Hopwatch.LNK", "");
+  SetScratchMtime("Hopwatch.STN", 1000);
+  SetScratchMtime("Hopwatch.LNK", 1000);
+  SetScratchMtime("Hopwatch.FST", 2000);
+}
+
+void RunUpdate(const std::string& updateText) {
+  WriteScratchFile("update.txt", updateText);
+  std::string name = ScratchDir() + "update.txt";
+  DataDirPlaces places;
+  places.digidata = ScratchDir();
+  MemoryBudget budget(40000);
+  StringSink out;
+  BuilderMain({{name}, {name}}, places, budget, out);
+  RequireNoTemporaryFiles();
+}
+
+void RequireNoTemporaryFiles() {
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchDir())) {
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) std::abort();
+  }
+}
+
 std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;
   size_t pos = 0;

@@ -31,6 +31,15 @@ void BuildNetwork();
 void SetScratchMtime(const std::string& name, long seconds);
 // The data files of the scratch directory as FindDataFiles would give them.
 DataFiles ScratchFiles();
+// Writes what the viewer reads: the fast-load file, the station list and an empty link list,
+// the fast-load file newer than both lists.
+void WriteViewerData(const std::string& fast, const std::string& stations);
+// The update run as hopbuild runs it with one argument: the update file in the scratch
+// directory over the lists there, a small budget; then RequireNoTemporaryFiles.
+void RunUpdate(const std::string& updateText);
+// Aborts when a run left a temporary file of the atomic writer in the scratch directory: every
+// replaced file is either renamed into place or removed.
+void RequireNoTemporaryFiles();
 // Splits text at line feeds (a final empty piece is dropped).
 std::vector<std::string> SplitWords(const std::string& text);
 

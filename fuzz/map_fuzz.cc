@@ -8,12 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = hop::fuzz::SplitInput(data, size, 3);
-  hop::fuzz::WriteScratchFile("Hopwatch.FST", parts[0]);
-  hop::fuzz::WriteScratchFile("Hopwatch.STN", parts[1]);
-  hop::fuzz::WriteScratchFile("Hopwatch.LNK", "");
-  hop::fuzz::SetScratchMtime("Hopwatch.STN", 1000);
-  hop::fuzz::SetScratchMtime("Hopwatch.LNK", 1000);
-  hop::fuzz::SetScratchMtime("Hopwatch.FST", 2000);
+  hop::fuzz::WriteViewerData(parts[0], parts[1]);
   const std::string& dir = hop::fuzz::ScratchDir();
   hop::MapArgs args;
   args.text = {"--geojson", dir + "map.json", "--svg", dir + "map.svg", "--html", dir + "map.html"};
@@ -28,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::MemoryBudget budget(1 << 20);
   hop::StringSink out;
   hop::MapMain(args, places, budget, out);
+  hop::fuzz::RequireNoTemporaryFiles();
   return 0;
 }

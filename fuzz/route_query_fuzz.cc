@@ -34,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::ViewerMain(args, places, ownQth, budget, console);
   if (::fchdir(home) != 0) std::abort();
   ::close(home);
+  hop::fuzz::RequireNoTemporaryFiles();
   return 0;
 }

@@ -46,12 +46,7 @@ void Queries(hop::Viewer& v, const std::vector<std::string>& words) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = hop::fuzz::SplitInput(data, size, 3);
-  hop::fuzz::WriteScratchFile("Hopwatch.FST", parts[0]);
-  hop::fuzz::WriteScratchFile("Hopwatch.STN", parts[1]);
-  hop::fuzz::WriteScratchFile("Hopwatch.LNK", "");
-  hop::fuzz::SetScratchMtime("Hopwatch.STN", 1000);
-  hop::fuzz::SetScratchMtime("Hopwatch.LNK", 1000);
-  hop::fuzz::SetScratchMtime("Hopwatch.FST", 2000);
+  hop::fuzz::WriteViewerData(parts[0], parts[1]);
   std::vector<std::string> words = hop::fuzz::SplitWords(parts[2]);
   for (bool remote : {false, true}) {
     hop::MemoryBudget budget(1 << 20);
