@@ -53,6 +53,22 @@ TEST(AddLink, FullTableEndsTheRunBeforeWritingBeyondIt) {
   EXPECT_EQ(table.t.LinkCount, 8);
 }
 
+// A full table at slot 256 must not end with status 0, the status of success.
+TEST(AddLink, FullTableAtSlot256EndsWithAFailureStatus) {
+  std::vector<std::pair<int16_t, int16_t>> links;
+  for (int i = 0; i < 127; ++i) {
+    links.push_back({1, 2});
+    links.push_back({2, 1});
+  }
+  Table table(256, links);
+  try {
+    AddLink(table.t, "AL:QQ0AA,QQ0CC,OK,9312,9600");
+    FAIL() << "no program end";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 255);
+  }
+}
+
 TEST(AddLink, BothDirectionsWithTheTypesOfTheirFarEnds) {
   Table table(100, {});
   AddLink(table.t, "AL:qq0cc,qq0aa,d,93,1200.9");

@@ -110,7 +110,7 @@ void AddStation(BuilderTables& t, const std::string& line) {
 
 void StopForFullStationTable(BuilderTables& t, int n) {
   t.out.Write("\n\rZu viele Digis!\nUpdate abgebrochen!\n");
-  throw ProgramExit{n & 0xFF, ""};
+  throw ProgramExit{SlotExitStatus(n), ""};
 }
 
 void RemoveStations(BuilderTables& t, const std::string& line) {
