@@ -10,7 +10,7 @@ void WriteFastFile(BuilderTables& t) {
   if (t.LinkCount > t.MaxLinks) t.LinkCount = t.MaxLinks;
   std::string path = t.files.FileName(kFastFileName);
   AtomicFileWriter file;
-  if (int err = file.Open(path); err != 0) ThrowRuntimeError(err, "create", path);
+  if (int err = file.Open(ReplacementTarget(path)); err != 0) ThrowRuntimeError(err, "create", path);
   auto write = [&](const std::string& bytes) {
     if (int err = file.Write(bytes); err != 0) ThrowRuntimeError(err, "write", path);
   };

@@ -1,9 +1,5 @@
 #include "builder/write_lists.h"
 
-#include <stdlib.h>
-
-#include <memory>
-
 #include "common/atomic_file.h"
 #include "common/codes.h"
 #include "common/cp437.h"
@@ -11,17 +7,11 @@
 namespace hop {
 namespace {
 
-// A list that is a symbolic link is replaced at its target, so the link stays.
-std::string ReplacedPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-  return real ? std::string(real.get()) : path;
-}
-
 // Replaces the list at path with content; false when that failed at any step (the old file is
 // then untouched).
 bool ReplaceList(const std::string& path, const std::string& content) {
   AtomicFileWriter file;
-  if (file.Open(ReplacedPath(path)) != 0) return false;
+  if (file.Open(ReplacementTarget(path)) != 0) return false;
   if (file.Write(content) != 0) return false;
   return file.Commit() == 0;
 }

@@ -7,6 +7,10 @@
 
 namespace hop {
 
+// The file that replacing path should write: the target when path is a symbolic link (so that a
+// data file kept elsewhere through a link stays linked), else path itself.
+std::string ReplacementTarget(const std::string& path);
+
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
