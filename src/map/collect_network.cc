@@ -1,7 +1,5 @@
 #include "map/collect_network.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,58 +44,18 @@ std::string CaptureConsole(Viewer& v, F f) {
   return sink.data;
 }
 
-// The report reads the station list from its start to the station's line; for every station of
-// a large list that is quadratic. The report of a call only depends on the first line that
-// starts with it, so each report is given a private one-line list holding just that line
-// (outside the data directory, removed afterwards). Where no such file can be made, the
-// reports read the real list.
-class OneLineList {
- public:
-  OneLineList() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hopmap-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) return;
-    dir_ = dir;
-    path_ = dir + "/station.lst";
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  }
-  ~OneLineList() {
-    if (fd_ >= 0) ::close(fd_);
-    if (dir_.empty()) return;
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  OneLineList(const OneLineList&) = delete;
-  OneLineList& operator=(const OneLineList&) = delete;
-
-  // The list to read for a call whose first line is line (nullptr: no line); empty when the
-  // real list must serve. The file stays open and is overwritten in place: truncating and
-  // closing it every time would make some file systems flush it to disk every time.
-  std::string Holding(const std::string* line) {
-    if (fd_ < 0) return {};
-    std::string bytes = line != nullptr ? *line + "\r\n" : std::string();
-    if (::pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
-        ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0)
-      return {};
-    return path_;
-  }
-
- private:
-  std::string dir_, path_;
-  int fd_ = -1;
-};
-
-void Report(Viewer& v, OneLineList& oneLine, MapStation& s,
-            const std::unordered_map<std::string, StationFreeTexts>& texts,
-            const std::string& realList) {
+// The list is read once for all reports: each report starts from its station's line, the first
+// whose first 9 characters are the call.
+void Report(Viewer& v, MapStation& s,
+            const std::unordered_map<std::string, StationFreeTexts>& texts) {
   v.QueryText = FitText(s.call, 9);
   auto t = texts.find(v.QueryText);
-  std::string list = oneLine.Holding(t != texts.end() ? &t->second.line : nullptr);
-  v.files.StationFileName = list.empty() ? realList : list;
-  s.report = CaptureConsole(v, [&] { ShowStationInfo(v); });
+  int station = FindStation(v, v.QueryText);
+  if (t == texts.end() || station == 0) return;
+  s.report = CaptureConsole(v, [&] { ShowStationInfoFromLine(v, station, t->second.line); });
 }
 
-// Every report costs a few file opens per record it reads; a large network's reports are
+// Every report costs a file open per record it reads; a large network's reports are
 // shared out to a few workers, each with a viewer of its own (the report only reads files and
 // the loaded tables).
 void FillReports(const Viewer& v, MapNetwork& n,
@@ -108,9 +66,7 @@ void FillReports(const Viewer& v, MapNetwork& n,
   auto work = [&](size_t w) {
     try {
       Viewer own = v;
-      OneLineList oneLine;
-      for (size_t i = w; i < n.stations.size(); i += workers)
-        Report(own, oneLine, n.stations[i], texts, v.files.StationFileName);
+      for (size_t i = w; i < n.stations.size(); i += workers) Report(own, n.stations[i], texts);
     } catch (...) {
       errors[w] = std::current_exception();
     }

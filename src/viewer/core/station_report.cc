@@ -162,6 +162,11 @@ bool ShowStationInfo(Viewer& v) {
   if (station == 0) return false;
   std::string line;
   if (!FindStationLine(v, line)) return false;
+  ShowStationInfoFromLine(v, station, line);
+  return true;
+}
+
+void ShowStationInfoFromLine(Viewer& v, int station, const std::string& line) {
   FreeTexts texts = SplitFreeTexts(line);
   ReadStationRecord(v, station, v.StationBufferA);
   ShowHeadLines(v);
@@ -180,7 +185,6 @@ bool ShowStationInfo(Viewer& v) {
     ShowLinkList(v, station);
     v.out.Line();
   }
-  return true;
 }
 
 }  // namespace hop
