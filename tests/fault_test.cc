@@ -120,7 +120,7 @@ TEST(UpdateRunFaults, ListWritesFailingHalfWayKeepTheOldLists) {
     UpdateDir d(BaseStations(), BaseLinks());
     WriteFile(d.dir / "u.upd", "DS:QQ0DD\r\n");
     RunResult r = RunWithFileLimit(c.limit, Binary("hopbuild"), {"u.upd"}, d.dir.path(), kHere);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 27);  // EFBIG of the first list that could not be written
     std::string expected = UpdateOutput(5, 4);
     if (c.linksFail) expected.insert(expected.rfind("\n\nAnzahl"), "Schreibfehler: DIGILNK.TXT\n");
     if (c.stationsFail)

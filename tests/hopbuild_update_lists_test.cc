@@ -270,7 +270,9 @@ TEST(UpdateWriteFailure, ListThatCannotBeWrittenStaysAsItWas) {
     UpdateDir d(BaseStations(), BaseLinks());
     WriteFile(d.dir / "u.upd", kWriteFailureUpdate);
     RunResult r = RunWithFileSizeLimit(d.dir.path(), c.limit);
-    EXPECT_EQ(r.status, 0);
+    // The run goes on to its statistics, but a list left unwritten is no success: the status is
+    // the error number of the failed write (EFBIG).
+    EXPECT_EQ(r.status, 27);
     std::string expected = UpdateOutput(6, 10);
     std::string stationsStage = Stage("Digidaten sortieren und speichern");
     expected.insert(expected.find(stationsStage) + stationsStage.size(), c.messagesAfterStations);

@@ -57,7 +57,7 @@ int BuilderMain(const BuilderArgs& args, const DataDirPlaces& places, MemoryBudg
     RunBuilder(t, args);
     ShowBuilderStatistics(t);
     out.Write("\n");
-    return 0;
+    return t.listWriteStatus;
   } catch (const ProgramExit& e) {
     if (!e.message.empty()) out.Write(e.message + "\n");
     return e.status;

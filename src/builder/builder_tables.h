@@ -37,6 +37,9 @@ struct BuilderTables {
   int16_t MaxStations = 0;
   int16_t MaxLinks = 0;
   int64_t textBytesTaken = 0;
+  // The error number of the first list of an update run that could not be written, else 0; the
+  // run goes on, but ends with this status.
+  int listWriteStatus = 0;
 };
 
 // Writes a stage line: a line feed and a carriage return, the text, a carriage return and a

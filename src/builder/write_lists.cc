@@ -7,13 +7,19 @@
 namespace hop {
 namespace {
 
-// Replaces the list at path with content; false when that failed at any step (the old file is
-// then untouched).
-bool ReplaceList(const std::string& path, const std::string& content) {
+// Replaces the list at path with content; 0, or the error number of the step that failed (the
+// old file is then untouched).
+int ReplaceList(const std::string& path, const std::string& content) {
   AtomicFileWriter file;
-  if (file.Open(ReplacementTarget(path)) != 0) return false;
-  if (file.Write(content) != 0) return false;
-  return file.Commit() == 0;
+  if (int err = file.Open(ReplacementTarget(path)); err != 0) return err;
+  if (int err = file.Write(content); err != 0) return err;
+  return file.Commit();
+}
+
+// The message of a list that could not be written; the first failure sets the run's status.
+void ReportListWriteFailure(BuilderTables& t, int err, std::string_view message) {
+  t.out.Write(message);
+  if (t.listWriteStatus == 0) t.listWriteStatus = err;
 }
 
 // A code text is written with a comma right behind it.
@@ -43,7 +49,8 @@ void WriteStationList(BuilderTables& t) {
     if (r.Call.empty() || r.Call == "?") continue;
     content += StationLine(r, t.texts[static_cast<size_t>(i)]) + "\r\n";
   }
-  if (!ReplaceList(t.files.StationFileName, content)) t.out.Write("Schreibfehler: DIGISTN.TXT\n");
+  if (int err = ReplaceList(t.files.StationFileName, content); err != 0)
+    ReportListWriteFailure(t, err, "Schreibfehler: DIGISTN.TXT\n");
 }
 
 void WriteLinkList(BuilderTables& t) {
@@ -57,7 +64,8 @@ void WriteLinkList(BuilderTables& t) {
     AppendCode(content, StatusWritten(link.Status));
     content += link.Stand + "," + RightAlignNumber(link.Baud, 6) + "\r\n";
   }
-  if (!ReplaceList(t.files.LinkFileName, content)) t.out.Write("Schreibfehler: DIGILNK.TXT\n");
+  if (int err = ReplaceList(t.files.LinkFileName, content); err != 0)
+    ReportListWriteFailure(t, err, "Schreibfehler: DIGILNK.TXT\n");
 }
 
 }  // namespace hop
