@@ -379,5 +379,26 @@ TEST(ShowLinkList, Columns) {
   EXPECT_EQ(t.console.data, "");
 }
 
+// JO48PM lies ten degrees north of JN48QM and a twelfth of a degree west: 1111.8 km at a course
+// of 359.75 degrees, printed as 360. Every status word of a link, none from code 6 on.
+TEST(ShowLinkList, CourseRoundedTo360AndStatusWords) {
+  struct Case {
+    uint8_t status;
+    std::string word;
+  } cases[] = {
+      {0, "  in Betrieb "}, {1, "  geplant "},  {2, "  im Test "}, {3, "  defekt "},
+      {4, "  per Draht "},  {5, "  instabil "}, {6, ""},           {200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    DataDirFixture d(FastFileBytes({Station("QQ0AA", "JN48QM"), Station("QQ0BB", "JO48PM")},
+                                   {Link(1, 2, c.status, 9600), Link(2, 1)}));
+    TestViewer t(d);
+    ASSERT_TRUE(LoadFastFile(t.v));
+    ShowLinkList(t.v, 1);
+    EXPECT_EQ(t.console.data, "QQ0BB     JO48PM   1112 km  360\xF8  02/94   9600" + c.word + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace hop
