@@ -211,6 +211,42 @@ TEST(ShowStationInfo, RemoteLinesAreCutAt255) {
   EXPECT_EQ(t.host.got[3].text, frequencies.substr(0, 255));
 }
 
+// QTH and Infos from the station's line: the texts before and after its last comma, blanks in
+// front removed; the line only when one of them is left.
+TEST(ShowStationInfo, FreeTextsOfTheLine) {
+  struct Case {
+    std::string line;
+    std::string shown;  // "" for no line
+  } cases[] = {
+      {"QQ0AA    ,1,OK,Ort,Info", "QTH: Ort ,  Infos: Info"},
+      {"QQ0AA    ,1,   ,  Info  ", "Infos: Info  "},
+      {"QQ0AA    ,1,Ort,   ", "QTH: Ort"},
+      {"QQ0AA    ,1,,,", ""},
+      {"QQ0AA    Nur Text", "Infos: QQ0AA    Nur Text"},
+      {"QQ0AA    ,", "QTH: QQ0AA    "},
+      {"QQ0AA    ,1, Ort mit Blanks , Info, mit Komma", "QTH: Info ,  Infos: mit Komma"},
+      {"QQ0AA    ,M\x81nchen,Gr\x81\xE1 Gott", "QTH: M\x81nchen ,  Infos: Gr\x81\xE1 Gott"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DataDirFixture d(FastFileBytes({Station("QQ0AA")}, {}), c.line + "\r\n");
+    std::string middle = c.shown.empty() ? "" : c.shown + "\n";
+    TestViewer local(d);
+    ASSERT_TRUE(ShowStationInfo(Loaded(local, "QQ0AA    ")));
+    EXPECT_NE(
+        local.console.data.find("\nLocator: unbekannt\n" + middle + "Benutzer-Frequenzen: \n"),
+        std::string::npos)
+        << local.console.data;
+
+    TestViewer remote(d, 1 << 30, true);
+    ASSERT_TRUE(ShowStationInfo(Loaded(remote, "QQ0AA    ")));
+    ASSERT_EQ(remote.host.got.size(), c.shown.empty() ? 3u : 4u);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(remote.host.got[2].text, c.shown + "\r");
+    }
+  }
+}
+
 // The frequency block by the first entry and by each entry's frequency text: "-1.0" anywhere
 // or nine blanks in the first entry stand alone; otherwise every entry of the call gets a line,
 // duplex from "  438.200" on (four-digit frequencies included), simplex above nine blanks.
