@@ -401,6 +401,24 @@ TEST(HopwatchRoute, ConnectScript) {
   }
 }
 
+// In a prefix run every route report asks for its own script, named after its destination.
+TEST(HopwatchRoute, PrefixRunWritesAScriptPerRoute) {
+  RouteNet net(
+      St("QQ0AA", "JN48QM") + St("QQ3A1", "JN48QM") + St("QQ3A2", "JN48QM") + St("QQ3B1", "JN48QM"),
+      Ln("QQ0AA", "QQ3A1", "OK", kWire) + Ln("QQ3A1", "QQ3A2", "OK", kWire) +
+          Ln("QQ0AA", "QQ3B1", "OK", kWire));
+  RunResult r = net.Watch({"QQ0AA", "qq3a", "C"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, net.Lead() + PrefixReport("QQ3A1") +
+                       "Route von QQ0AA nach QQ3A2\n\n\n"
+                       "QQ0AA <---> QQ3A1 <---> QQ3A2\n\n"
+                       "Qualit\x84t: 99% - Linkl\x84nge nicht bestimmbar - Entfernung nicht "
+                       "bestimmbar\n\n\n");
+  EXPECT_EQ(ReadFile(net.work / "QQ3A1.C"), "\xFE C QQ0AA\r\nC QQ3A1\r\n");
+  EXPECT_EQ(ReadFile(net.work / "QQ3A2.C"), "\xFE C QQ0AA\r\nC QQ3A1\r\nC QQ3A2\r\n");
+  EXPECT_FALSE(FileExists(net.work / "QQ3B1.C"));
+}
+
 TEST(HopwatchRoute, ConnectScriptWithUnsafeNameIsNotWritten) {
   for (const std::string call : {"QQ0X/P", "QQ0\\X", ".QQ0X", "..", "QQ0X/../P"}) {
     std::string stations = call < std::string("QQ0AA") ? St(call, "JN48QM") + St("QQ0AA", "JN48QM")
