@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "common/host_socket.h"
+#include "common/program_exit.h"
 #include "viewer/remote/host_interface.h"
 #include "viewer/remote/host_socket_link.h"
 #include "viewer/remote/remote_dialogue.h"
@@ -86,8 +87,17 @@ bool TryGoResident(Viewer& v) {
     return false;
   }
   close(report[0]);
-  ServeAsResident(v, report[1]);
-  _exit(0);
+  // A fatal condition while serving ends the resident process here, like the end of serving;
+  // its report has nowhere to go once the process is detached.
+  int status = 0;
+  try {
+    ServeAsResident(v, report[1]);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  } catch (...) {
+    status = 1;
+  }
+  _exit(status);
 }
 
 }  // namespace hop
