@@ -2,6 +2,9 @@
 # Benchmark (not a test): hopbuild on a network at the builder's caps (3799 stations, 4649
 # connections) against the floor of merely copying its two lists, measured side by side in one
 # run. Prints the medians and their ratio; the goal is at most 3 times the floor.
+# With hyperfine installed, its medians are used (it subtracts the start of the shell that runs
+# each command); otherwise, or with HOP_BENCH_LOOP=1, interleaved runs timed here, each
+# including the start of its shell.
 # Usage: bench/hopbuild_bench.sh [BUILD_DIR] [RUNS]
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +44,7 @@ FSYNC_CMD="dd if=Hopwatch.FST of=fsync.out bs=1M conv=fsync status=none"
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-if command -v hyperfine > /dev/null 2>&1; then
+if [ "${HOP_BENCH_LOOP:-}" != 1 ] && command -v hyperfine > /dev/null 2>&1; then
   hyperfine --warmup 3 --runs "$RUNS" --export-csv times.csv \
     -n hopbuild "$BUILD_CMD" -n floor "$FLOOR_CMD" -n fsync "$FSYNC_CMD"
   # columns: command,mean,stddev,median,...

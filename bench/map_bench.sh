@@ -3,11 +3,14 @@
 # over central Europe and 3500 connections between neighbours. Prints the run times of hopmap
 # (web page, SVG and GeoJSON at once) beside those of hopbuild on the same data, their ratio,
 # and the sizes of the files written.
+# Where Debian's chromium is installed, it also times a headless browser drawing the large
+# page beside the page of the bundled sample network (60 stations).
 # Usage: bench/map_bench.sh [BUILD_DIR] [RUNS]
 set -eu
 BUILD=${1:-build}
 RUNS=${2:-5}
 BUILD=$(cd "$BUILD" && pwd)
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 
@@ -77,3 +80,28 @@ echo "files: $(wc -c < out/karte.svg) bytes SVG, $(wc -c < out/karte.html) bytes
   "$(wc -c < out/netz.json) bytes GeoJSON"
 echo "SVG elements: $(grep -c '<use href="#s[0-9]" x=' out/karte.svg) stations," \
   "$(grep -c '<line class="k' out/karte.svg) links, $(grep -c '</text>' out/karte.svg) texts"
+
+CHROMIUM=$(command -v chromium || command -v chromium-browser || true)
+if [ -n "$CHROMIUM" ]; then
+  mkdir small
+  cp "$ROOT"/examples/network/Hopwatch.STN "$ROOT"/examples/network/Hopwatch.LNK small/
+  (cd small && "$BUILD/hopbuild" >/dev/null && "$BUILD/hopmap" --html karte.html >/dev/null)
+  sandbox=""
+  [ "$(id -u)" -eq 0 ] && sandbox="--no-sandbox"
+  shoot() {
+    "$CHROMIUM" --headless --disable-gpu --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --user-data-dir="$DIR/profile$1" $sandbox \
+      --window-size=1600,1200 --screenshot="$DIR/shot$1.png" "file://$2" 2>/dev/null
+  }
+  small_times="" large_times=""
+  i=0
+  while [ $i -lt "$RUNS" ]; do
+    small_times="$small_times $(ms shoot s$i "$DIR/small/karte.html")"
+    large_times="$large_times $(ms shoot l$i "$DIR/out/karte.html")"
+    i=$((i + 1))
+  done
+  s=$(echo $small_times | tr ' ' '\n' | median)
+  l=$(echo $large_times | tr ' ' '\n' | median)
+  echo "browser, load and draw: sample network median ${s} ms, large network median ${l} ms"
+  awk -v s="$s" -v l="$l" 'BEGIN { if (s > 0) printf "ratio large / sample page: %.2f\n", l / s }'
+fi

@@ -11,11 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::fuzz::WriteViewerData(parts[0], parts[1]);
   hop::DataDirPlaces places;
   places.digidata = hop::fuzz::ScratchDir();
-  // Always one parameter: without any the viewer would look for a host to go resident with
-  // (and fork when one answers).
+  // Never without a parameter: that would try to go resident, which forks.
   hop::ViewerArgs args;
-  args.raw.push_back(parts[2]);
-  args.text.push_back(parts[2]);
+  args.raw.push_back(parts[2].empty() ? std::string("/x") : parts[2]);
+  args.text = args.raw;
   hop::MemoryBudget budget(1 << 20);
   hop::StringSink out;
   hop::ViewerMain(args, places, std::string("JO62QM"), budget, out);

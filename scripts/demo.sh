@@ -36,13 +36,22 @@ echo "(exit status $status)"
 [ "$status" -eq 0 ] || exit "$status"
 ls -l "$DEMO"/Hopwatch.FST
 
-# ===== Viewer queries: add the hopwatch steps here =============================================
-# One step per query, e.g.
-#   step "hopwatch: station report"
-#   "$BUILD_DIR"/hopwatch QQ1KL || true
-# Ideas: a station with three entries (QQ1KL), a prefix (QQ1), a frequency (438.300), a locator
-# with OWNQTH set, /STAT, and routes between far stations (QQ0MBX to QQ2MBX, QQ3MBX to QQ4MBX,
-# QQ2DXC to QQ1DXC).
-# ===== End of the viewer queries ================================================================
+# ===== Viewer queries ============================================================================
+sh "$ROOT"/scripts/demo_viewer.sh "$BUILD_DIR" "$DEMO"
+sh "$ROOT"/scripts/demo_route.sh "$BUILD_DIR" "$DEMO"
+
+step "hopbuild examples/update/beispiel.upd: update file applied to both lists"
+(cd "$ROOT" && "$BUILD_DIR"/hopbuild examples/update/beispiel.upd) || true
+step "hopbuild: the updated lists compiled anew"
+"$BUILD_DIR"/hopbuild >/dev/null && echo "Hopwatch.FST neu geschrieben"
+step "hopwatch QQ0UPA: a station added by the update file"
+"$BUILD_DIR"/hopwatch QQ0UPA || true
+
+step "Resident mode: hophost, hopwatch resident, a scripted remote user"
+bash "$ROOT"/scripts/demo_host.sh "$BUILD_DIR" "$DEMO" || echo "(resident demo not possible here)"
+
+step "hopmap: the map of the sample network"
+sh "$ROOT"/scripts/demo_map.sh "$BUILD_DIR" "$BUILD_DIR/demo-karte" || echo "(map demo failed)"
+# ===== End of the demo steps =====================================================================
 
 step "Done"

@@ -53,8 +53,8 @@ echo "hophost listens on 127.0.0.1:$port, socket $HOPHOST"
 "$build/hopwatch"
 echo "hopwatch went resident (status $?)"
 
-# The first station of the list is the one the user asks about.
-call=$(grep -v '^;' Hopwatch.STN | head -n 1 | cut -c1-9 | tr -d ' \r')
+# The first station line of the list (not a comment) names the call the user asks about.
+call=$(grep -a -m 1 -E '^[A-Za-z0-9/-]+ *,' Hopwatch.STN | cut -c1-9 | tr -d ' ')
 echo "A remote user QQ1DEM connects and sends: I, C, $call, Q"
 echo "----------------------------------------------------------------------"
 exec 3<>"/dev/tcp/127.0.0.1/$port"

@@ -15,8 +15,9 @@ stations() {
   tr -d '\r' <"$DEMO/$STN" | awk -F, '!/^[#;]/ && NF > 1 {
     gsub(/ /, "", $1); gsub(/ /, "", $8); gsub(/ /, "", $11); print $1, $8, $11 }'
 }
-CALL=$(stations | awk 'NR == 1 { print $1 }')
-PREFIX=$(printf '%s' "$CALL" | cut -c1-3)
+# The report shows most on the station with the most entries (the first of them on a tie).
+CALL=$(stations | awk '{ n[$1]++; if (n[$1] > best) { best = n[$1]; call = $1 } } END { print call }')
+PREFIX=$(stations | awk 'NR == 1 { print substr($1, 1, 3) }')
 QRG=$(stations | awk '$2 ~ /^[0-9]+\.[0-9]+$/ { print $2; exit }')
 LOCATOR=$(stations | awk 'length($3) == 6 { print $3; exit }')
 OWN=$(stations | awk -v first="$LOCATOR" 'length($3) == 6 && $3 != first { print $3; exit }')

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -296,7 +298,8 @@ TEST(HopbuildStationListTest, LineWithOneCommaStopsTheRun) {
     std::string dots;
   } cases[] = {
       {0, "QQ0A,nur ein Komma", 1, ""}, {0, ",", 1, ""}, {2, "QQ0Z,1", 3, ""},
-      {255, "QQ9Z,x", 0, ".."},    // slot 256
+      {254, "QQ9Z,x", 255, ".."},  // slot 255
+      {255, "QQ9Z,x", 255, ".."},  // slot 256: its low 8 bits, 0, would report success
       {299, "QQ9Z,x", 44, "..."},  // slot 300: the dot of slot 300 comes first
   };
   for (const Case& c : cases) {
@@ -720,6 +723,68 @@ TEST(HopbuildSampleNetworkTest, BuildsWithoutWarningsAndEveryStationHasLinks) {
                                                            << 8);
   }
   EXPECT_EQ(froms.size(), 60u);  // the first entry of each call carries its links
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(HopbuildConsoleTest, OutputFollowsTheLocalesCharacterSet) {
+  const std::string utf8Banner = "\nHOPBUILD V" HOP_VERSION
+                                 " - \xC3\x9C"
+                                 "bersetzt Stations- und Linkliste f\xC3\xBC"
+                                 "r HOPWATCH\n";
+  struct Case {
+    Env env;
+    std::string banner;
+  } cases[] = {
+      {{{"LC_ALL", "C.UTF-8"}}, utf8Banner},
+      {{{"LC_ALL", "C"}}, utf8Banner},
+      {{{"LC_ALL", "POSIX"}}, utf8Banner},
+      {{{"LC_ALL", std::nullopt}}, utf8Banner},
+      {{{"LC_ALL", std::nullopt}, {"LANG", "de_DE.CP437"}}, "\n" + BuilderBanner() + "\n"},
+      {{{"LC_ALL", std::nullopt}, {"LC_CTYPE", "de_DE.IBM437"}, {"LANG", "de_DE.UTF-8"}},
+       "\n" + BuilderBanner() + "\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    WriteFile(d / "Hopwatch.STN", "");
+    WriteFile(d / "Hopwatch.LNK", "");
+    RunResult r = test::Run(Binary("hopbuild"), {"a", "b"}, d.path(), c.env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\nAufruf:")), c.banner);
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(HopbuildWriteFailureTest, FailedWriteLeavesTheOldFastFileAndNoTemporaryFile) {
+  // A file size limit of 100 blocks makes the write of a fast-load file of 3000 stations fail.
+  Data d;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 3000; ++i) lines.push_back(FullLine("QQ" + Number(i, 4)));
+  d.Lists(DosLines(lines), "");
+  WriteFile(d.dir / "Hopwatch.FST", "older file");
+  RunResult r = test::Run("/bin/sh", {"-c", "ulimit -f 100 && exec " + Binary("hopbuild")},
+                          d.dir.path(), {{"DIGIDATA", d.dir.path()}});
+  EXPECT_EQ(r.status, 27);  // EFBIG
+  std::string out = MaskMemory(r.out);
+  const std::string start = BuildStart() + kStageStations + std::string(30, '.') + kStageLinks +
+                            "\n\rLinktabelle sortieren\r\n.\n\rDatentabelle speichern \r\n.";
+  ASSERT_EQ(out.substr(0, start.size()), start);
+  EXPECT_EQ(out.substr(start.size()).rfind("Runtime error 27", 0), 0u) << out;
+  EXPECT_EQ(d.Fst(), "older file");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d.dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Hopwatch.FST", "Hopwatch.LNK", "Hopwatch.STN"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // lines, the messages and dots of the run. Expected lists and output are written out by hand.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "update_fixture.h"
 
@@ -303,6 +304,44 @@ TEST(UpdateRun, ExampleUpdateFile) {
                       "QQ0UPB   ,0,OK,2612,MB,DB,PC,         ,  1200,QQ1UPB,JO50AB,Beispieltal ,"
                       "Neue Mailbox "}));
   EXPECT_EQ(d.Links(), DosLines({"QQ0UPA   ,QQ0UPB   ,OK,2612, 19200"}));
+}
+
+// The name is used as typed for opening and shown in the console's character set.
+TEST(UpdateRun, UpdateFileNameOutsideAscii) {
+  UpdateDir d(BaseStations(), BaseLinks());
+  const std::string name = "m\xc3\xa4rz.upd";  // "märz.upd" in UTF-8
+  RunResult missing = test::Run(Binary("hopbuild"), {name}, d.dir.path(),
+                                {{"DIGIDATA", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(MaskMemory(missing.out),
+            "\nHOPBUILD V" HOP_VERSION
+            " - \xc3\x9c"
+            "bersetzt Stations- und Linkliste f\xc3\xbcr HOPWATCH\n"
+            " Freier Speicher: # Bytes.\n"
+            "\n Update-File m\xc3\xa4rz.upd kann nicht bearbeitet werden.\n"
+            " Programm vorzeitig beendet.\n\n");
+  WriteFile(d.dir / name, "DS:QQ0DD\r\n");
+  RunResult applied = test::Run(Binary("hopbuild"), {name}, d.dir.path(),
+                                {{"DIGIDATA", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(applied.status, 0);
+  EXPECT_EQ(d.Stations(), DosLines({kStnAA, kStnBB, kStnCC}));
+}
+
+// A list kept elsewhere behind a symbolic link is rewritten there; the link stays.
+TEST(UpdateRun, ListBehindASymbolicLinkIsRewrittenAtItsTarget) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "master").c_str(), 0755), 0);
+  WriteFile(dir / "master/stationen.txt", BaseStations());
+  WriteFile(dir / "Hopwatch.LNK", BaseLinks());
+  ASSERT_EQ(::symlink("master/stationen.txt", (dir / "Hopwatch.STN").c_str()), 0);
+  WriteFile(dir / "u.upd", "DS:QQ0DD\r\n");
+  RunResult r = test::Run(Binary("hopbuild"), {"u.upd"}, dir.path(), {{"DIGIDATA", std::nullopt}});
+  EXPECT_EQ(r.status, 0);
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "Hopwatch.STN").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(dir / "master/stationen.txt"), DosLines({kStnAA, kStnBB, kStnCC}));
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.LNK"), DosLines({kLnkAB, kLnkAC}));
 }
 
 }  // namespace

@@ -220,6 +220,33 @@ TEST(HophostRobustness, GarbageFramesEndOnlyThatConnection) {
   EXPECT_TRUE(h.host->Running());
 }
 
+TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
+  HostFixture h;
+  // An extension that stops after the registration call (as one whose DF01h or DF05h failed)
+  // and goes away: users are not sent to it, and the next extension can register.
+  int fd = ConnectHostSocket(h.socket());
+  for (uint16_t ax : {kInstallCheck, kHostCallDF02, kRegister}) {
+    CallFrame call{ax, std::nullopt};
+    if (ax == kRegister) call.Record = RegistrationRecord{1, {FarAddress(1, 0x10), 0, 0, 0}};
+    WriteFrame(fd, call);
+    ASSERT_EQ(ReadFrame(fd, 5000).status, ReadStatus::kFrame);
+  }
+  TcpUser early(h.port);
+  early.Send("QQ1ABC\r");
+  ASSERT_TRUE(early.ReadToEnd());
+  EXPECT_NE(early.got.find("kein Programm angemeldet"), std::string::npos);
+  close(fd);
+  // The host notices the close in its own time; until then a new registration is refused.
+  std::unique_ptr<FakeExtension> ext;
+  ASSERT_TRUE(WaitFor([&] {
+    ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);
+    return ext->registered();
+  }));
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil(kGreeting));
+}
+
 TEST(HophostRobustness, ExtensionThatDiesTellsTheUserAndTheHostGoesOn) {
   HostFixture h;
   auto ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);

@@ -173,5 +173,93 @@ TEST_F(HopmapBrowserTest, PageScriptRunsAndShowsTheChosenStationsReport) {
   EXPECT_NE(r.out.find("<circle class=\"wahl\""), std::string::npos);  // the chosen station
 }
 
+// The page's own handlers, driven by events as a user's mouse and keyboard would send them; a
+// probe script appended to a copy of the page writes what it saw into the page.
+const char kProbe[] = R"JS(<script>
+(function () {
+  var lines = [];
+  var pane = document.getElementById('karte'), svg = pane.querySelector('svg');
+  function box() { return svg.getAttribute('viewBox').split(' ').map(Number); }
+  function key(k) { document.dispatchEvent(new KeyboardEvent('keydown', {key: k, bubbles: true})); }
+  function search(text) {
+    document.getElementById('call').value = text;
+    document.getElementById('suche').requestSubmit();
+  }
+  search('qq0b');
+  lines.push('search=' + document.getElementById('bericht').textContent.split('\n')[0]);
+  search('zzz');
+  lines.push('unknown=' + document.getElementById('meldung').textContent);
+  key('0');
+  var b0 = box();
+  key('+');
+  var b1 = box();
+  lines.push('plus=' + (b1[2] / b0[2]).toFixed(4));
+  key('ArrowLeft');
+  var b2 = box();
+  lines.push('left=' + (b2[0] - b1[0]).toFixed(2) + ',' + (b2[1] - b1[1]).toFixed(2));
+  key('-');
+  var b3 = box();
+  lines.push('minus=' + (b3[2] / b2[2]).toFixed(4));
+  var r = pane.getBoundingClientRect();
+  var wx = b3[0] + 100 * b3[2] / pane.clientWidth;
+  pane.dispatchEvent(new WheelEvent('wheel', {deltaY: -100, clientX: r.left + 100,
+                                              clientY: r.top + 100, bubbles: true,
+                                              cancelable: true}));
+  var b4 = box();
+  lines.push('wheel=' + (b4[2] / b3[2]).toFixed(4) + ',' +
+             (b4[0] + 100 * b4[2] / pane.clientWidth - wx).toFixed(6));
+  pane.dispatchEvent(new PointerEvent('pointerdown', {clientX: 200, clientY: 200, bubbles: true}));
+  window.dispatchEvent(new PointerEvent('pointermove', {clientX: 260, clientY: 230}));
+  window.dispatchEvent(new PointerEvent('pointerup', {clientX: 260, clientY: 230}));
+  var b5 = box();
+  var s = pane.clientWidth / b5[2];
+  lines.push('drag=' + ((b5[0] - b4[0]) * s).toFixed(2) + ',' + ((b5[1] - b4[1]) * s).toFixed(2));
+  var out = document.createElement('pre');
+  out.id = 'probe';
+  out.textContent = lines.join('\n');
+  document.body.appendChild(out);
+})();
+</script>)JS";
+
+TEST_F(HopmapBrowserTest, SearchKeyboardWheelAndDragWork) {
+  RunResult map = net_.Map({"--html", "karte.html"});
+  ASSERT_EQ(map.status, 0) << map.out;
+  std::string page = ReadFile(net_.work / "karte.html");
+  size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  WriteFile(net_.work / "probe.html", page.substr(0, end) + kProbe + page.substr(end));
+  RunResult r =
+      Browser({"--window-size=1500,1800", "--dump-dom"}, "file://" + net_.work / "probe.html");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("<pre id=\"probe\">"
+                       "search=Informationen zu QQ0BB    (im Test)  Stand: 02/94\n"
+                       "unknown=Call nicht gefunden: ZZZ\n"
+                       "plus=0.8000\n"       // + zooms in by a quarter
+                       "left=-48.00,0.00\n"  // 60 pixels on the screen at zoom 1.25
+                       "minus=1.2500\n"
+                       "wheel=0.8000,0.000000\n"  // the point under the mouse stays put
+                       "drag=-60.00,-30.00</pre>"),
+            std::string::npos)
+      << r.out.substr(r.out.find("<pre id=\"probe\">") == std::string::npos
+                          ? 0
+                          : r.out.find("<pre id=\"probe\">"),
+                      400);
+}
+
+TEST_F(HopmapBrowserTest, ZoomedOutPagePlacesTheCallsAnew) {
+  RunResult map = net_.Map({"--html", "karte.html"});
+  ASSERT_EQ(map.status, 0) << map.out;
+  // Too small a window for the whole drawing: the page starts zoomed out, and the calls are
+  // placed anew at their size on the screen.
+  RunResult r =
+      Browser({"--window-size=900,700", "--dump-dom"}, "file://" + net_.work / "karte.html");
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t group = r.out.find("<g class=\"labels\" style=\"font-size:");
+  ASSERT_NE(group, std::string::npos) << "no labels placed for the zoom";
+  std::string labels = r.out.substr(group, r.out.find("</g>", group) - group);
+  EXPECT_NE(labels.find("data-zoom=\"0."), std::string::npos) << labels;
+  EXPECT_NE(labels.find(">QQ0BB</text>"), std::string::npos) << labels;  // an outlying station
+}
+
 }  // namespace
 }  // namespace hop::test

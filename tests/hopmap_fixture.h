@@ -1,5 +1,5 @@
-// The small network of the hopmap tests: seven stations (one with two entries, one without a
-// locator, one with a malformed locator), seven connections in every state but one.
+// The small network of the hopmap tests: eight stations (one with two entries, two without a
+// locator, one with a malformed locator), eight connections in every state.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,7 +23,8 @@ inline const char kMapStations[] =
     "QQ1DD    ,1,IS,9612,GW,DC,UX,  438.200, 19200,QQ4AB ,JN58TD,Nachbar,Gleicher Ort\r\n"
     "QQ2EE    ,1,PL,9701,WX,XX,XX,  430.250,  1200,QQ5AB ,JO40HC,Feld,\r\n"
     "QQ3FF    ,1,OK,9801,TI,SN,AM,  145.125,  1200,QQ6AB ,JO31MT,,Allein\r\n"
-    "QQ4GG    ,1,OK,9801,DI,FN,RM,  145.125,  1200,      ,XX99ZZ,Nirgendwo,\r\n";
+    "QQ4GG    ,1,OK,9801,DI,FN,RM,  145.125,  1200,      ,XX99ZZ,Nirgendwo,\r\n"
+    "QQ5HH    ,1,OK,9801,DI,FN,RM,  145.125,  1200,      ,      ,Unbekannt,\r\n";
 
 inline const char kMapLinks[] =
     "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n"
@@ -32,7 +33,8 @@ inline const char kMapLinks[] =
     "QQ0BB    ,QQ2EE    ,PL,9405,  1200\r\n"
     "QQ1DD    ,QQ2EE    ,IS,9406, 19200\r\n"
     "QQ1DD    ,QQ3FF    ,OK,9407,  1200\r\n"
-    "QQ2EE    ,QQ3FF    ,DF,9408,  1200\r\n";
+    "QQ2EE    ,QQ3FF    ,DF,9408,  1200\r\n"
+    "QQ0CC    ,QQ5HH    ,OK,9409,  9600\r\n";
 
 // The station report of QQ0BB as the page carries it, in UTF-8.
 inline const char kMapReportQQ0BB[] =

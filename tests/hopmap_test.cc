@@ -60,16 +60,19 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
   RunResult r = net.Map({"--geojson", "netz.json"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n"
+            "8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n"
             "GeoJSON geschrieben: netz.json\n");
   Json doc = Json::parse(ReadFile(net.work / "netz.json"));
   EXPECT_EQ(doc["type"], "FeatureCollection");
   ASSERT_EQ(doc["features"].size(), 11u);  // 5 stations with a position, 6 connections
-  EXPECT_EQ(doc["properties"]["stationsWithoutLocator"], Json::parse(R"(["QQ0CC", "QQ4GG"])"));
+  EXPECT_EQ(doc["properties"]["stationsWithoutLocator"],
+            Json::parse(R"(["QQ0CC", "QQ4GG", "QQ5HH"])"));
   EXPECT_EQ(doc["properties"]["connectionsWithoutPosition"],
             Json::parse(R"([{"kind": "connection", "from": "QQ0AA", "to": "QQ0CC",
               "status": "per Draht", "baud": 1200, "weight": 1, "date": "03/94",
-              "lengthKm": null}])"));
+              "lengthKm": null},
+             {"kind": "connection", "from": "QQ0CC", "to": "QQ5HH", "status": "in Betrieb",
+              "baud": 9600, "weight": 6, "date": "09/94", "lengthKm": null}])"));
 
   const Json* aa = Feature(doc, "station", "QQ0AA");
   ASSERT_NE(aa, nullptr);
@@ -182,6 +185,13 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
        {},
        "Route von QQ0AA nach QQ3FF\nnicht via QQ1DD; \n\nKein Connect m\u00f6glich\n",
        "Route: Kein Connect m\x94glich\n"},
+      {"a link typed with blanks around its slash is ignored, as by hopwatch",
+       {"--route", "QQ0AA", "QQ3FF", "QQ1DD", "/", "QQ2EE"},
+       "",
+       {"QQ0AA-QQ1DD", "QQ1DD-QQ3FF"},
+       "Route von QQ0AA nach QQ3FF\n\n\nQQ0AA (4800) QQ1DD &lt;1200&gt; QQ3FF\n\n"
+       "Qualit\u00e4t: 83% - Linkl\u00e4nge 694 km - Entfernung 402 km - Richtung 336\u00b0\n",
+       "Route: 3 Stationen\n"},
       {"avoided by the not-via file",
        {"--route", "QQ0AA", "QQ3FF"},
        "QQ0AA/QQ1DD\r\n",
@@ -204,7 +214,7 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
     args.insert(args.begin(), {"--svg", "r.svg", "--html", "r.html"});
     RunResult r = net.Map(args);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n" + c.console +
+    EXPECT_EQ(r.out, "8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n" + c.console +
                          "Web-Seite geschrieben: r.html\nSVG-Karte geschrieben: r.svg\n");
     std::string svg = ReadFile(net.work / "r.svg");
     EXPECT_EQ(RouteHops(svg), c.hops);
@@ -221,7 +231,7 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   RunResult r = net.Map({});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
-            "7 Stationen, davon 5 auf der Karte; 7 Verbindungen.\n"
+            "8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n"
             "Web-Seite geschrieben: hopwatch-karte.html\n");
   std::string page = ReadFile(net.work / "hopwatch-karte.html");
   for (const char* external : {"src=", "<link", "@import", "url(", "http://", "https://"}) {
@@ -233,7 +243,7 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   }
   Json reports =
       Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
-  EXPECT_EQ(reports.size(), 7u);
+  EXPECT_EQ(reports.size(), 8u);
   EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
 }
 
@@ -306,12 +316,16 @@ TEST_F(HopmapTest, NeverWritesIntoTheDataDirectory) {
 TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
   struct Case {
     std::string what;
-    long fastMtime;  // 0: no fast-load file
+    long fastMtime;  // 0: no fast-load file; -1: cut short
     std::string out;
   } cases[] = {
       {"missing", 0,
        "\nHopwatch.FST nicht gefunden.\n"
        "Starten Sie zuerst HOPBUILD, um diese Datei zu erzeugen.\n\n"
+       "Programm kann nicht gestartet werden.\n\n"},
+      {"shorter than its counts", -1,
+       "\nInkonsistente oder gar keine Daten vorhanden.\n"
+       "Zuerst mu\xE1 HOPBUILD.EXE neu durchgef\x81hrt werden.\n\n"
        "Programm kann nicht gestartet werden.\n\n"},
       {"as old as the lists", 1000000,
        "\nHopwatch.FST ist nicht mehr aktuell.\n"
@@ -323,6 +337,8 @@ TEST_F(HopmapTest, RefusedFastLoadFileGivesTheViewersMessage) {
     MapNetworkDir fresh;
     if (c.fastMtime == 0)
       std::remove((fresh.data / "Hopwatch.FST").c_str());
+    else if (c.fastMtime < 0)
+      WriteFile(fresh.data / "Hopwatch.FST", ReadFile(fresh.data / "Hopwatch.FST").substr(0, 100));
     else
       SetMtime(fresh.data / "Hopwatch.FST", c.fastMtime);
     RunResult r = fresh.Map({"--svg", "x.svg"});
@@ -358,6 +374,7 @@ TEST(HopmapCommandLine, MistakesAreNamed) {
       {{"--svg="}, "--svg braucht einen Dateinamen."},
       {{"--geojson", "--svg", "a"}, "--geojson braucht einen Dateinamen."},
       {{"--html", "a", "--html=b"}, "--html ist doppelt angegeben."},
+      {{"--svg", "k", "--html=k"}, "zwei Ausgaben in dieselbe Datei k"},
       {{"--route", "QQ0AA"}, "--route braucht START und ZIEL."},
       {{"--route", "QQ0AA", "--svg", "a"}, "--route braucht START und ZIEL."},
       {{"--route", "A", "B", "--route", "A", "B"}, "--route ist doppelt angegeben."},

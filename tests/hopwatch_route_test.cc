@@ -280,6 +280,15 @@ TEST(HopwatchRoute, UnknownCalls) {
        links,
        {"QQ0AA", "QQ0AAAAAA"},
        "Call \"QQ0AAAAAA\" nicht gefunden - Kein Connect m\x94glich\n\n"},
+      // Two words of which one is a single character: no word is an item.
+      {"one-character start",
+       links,
+       {"Q", "QQ0AA"},
+       "Call \"Q\" nicht gefunden - Kein Connect m\x94glich\n\n"},
+      {"destination C",
+       links,
+       {"QQ0AA", "C"},
+       "Call \"C\" nicht gefunden - Kein Connect m\x94glich\n\n"},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -1,7 +1,9 @@
 // hopwatch end to end: hand-written lists compiled by hopbuild, then the viewer's answers on the
 // console, compared byte for byte with texts written out here.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -474,11 +476,44 @@ TEST(HopwatchConsole, CharsetOfTheLocale) {
   EXPECT_NE(usage.out.find("gem\xC3\xA4\xC3\x9F Pr\xC3\xA4"
                            "fix"),
             std::string::npos);
+  // OWNQTH is converted before its length is taken: "jö62qm" has six characters.
+  RunResult own = net.Watch({"JN48QM"}, {{"LC_ALL", "C.UTF-8"},
+                                         {"OWNQTH",
+                                          "j\xC3\xB6"
+                                          "62qm"}});
+  EXPECT_NE(own.out.find("\nEntfernung zu j\xC3\xB6"
+                         "62qm : nicht bestimmbar\nRichtung von j\xC3\xB6"
+                         "62qm aus : "),
+            std::string::npos)
+      << own.out;
   RunResult umlaut = net.Watch({"Q\xC3\xA4"}, {{"LC_ALL", "C.UTF-8"}});
   EXPECT_NE(umlaut.out.find("Suche nach Pr\xC3\xA4"
                             "fix: Q\xC3\x84       \n"),
             std::string::npos)
       << umlaut.out;
+}
+
+TEST(HopwatchConsole, ClosedOutputIsAFailedWriteNotASignal) {
+  Network net;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    signal(SIGPIPE, SIG_DFL);  // as from a shell; an ignored signal would pass on through exec
+    if (chdir(net.dir.path().c_str()) != 0) _exit(126);
+    const char* argv[] = {"hopwatch", "QQ0AA", nullptr};
+    const char* envp[] = {"LC_ALL=C.CP437", nullptr};
+    std::string program = Binary("hopwatch");
+    execve(program.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), EPIPE);
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ class Resident {
   }
   // Starts hopwatch without parameters: it must go resident at once, printing nothing.
   void GoResident() {
-    RunResult r = test::Run(Binary("hopwatch"), {}, host.dir.path(), {{"HOPHOST", host.socket()}});
+    // Under the address sanitizer freed memory waits in a quarantine; without one the resident
+    // process's size shows what it really keeps (other builds ignore the variable).
+    RunResult r = test::Run(Binary("hopwatch"), {}, host.dir.path(),
+                            {{"HOPHOST", host.socket()}, {"ASAN_OPTIONS", "quarantine_size_mb=0"}});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -326,6 +329,88 @@ TEST(Resident, NoHostAtAllRunsAsCommandLineProgram) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.substr(0, kBanner.size() + 3), "\n" + kBanner + "\n\n");
   EXPECT_NE(run.out.find("Anleitung:"), std::string::npos);
+}
+
+// A host that takes one registration and then hands the connection to `script`.
+void WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+  std::string sock = r.host.dir / "raw.sock";
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(listener, 1);
+  std::thread registrar([&] {
+    int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    for (int n = 0; n < 5; ++n) {
+      if (ReadFrame(c, 5000).status != ReadStatus::kFrame) break;
+      WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, 0, 0});
+    }
+    script(c);
+    close(c);
+  });
+  RunResult run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  registrar.join();
+  close(listener);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+// The connection ends when `fd` reports end of file within the time.
+bool ClosedByPeer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) != 1) return false;
+  char c;
+  return read(fd, &c, 1) <= 0;
+}
+
+TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
+  const std::vector<std::string> garbage = {
+      std::string("\x03\x01\x00\x09", 4),                     // slot 9
+      std::string("\x03\xFF\xFF", 3),                         // announces more than any frame holds
+      std::string("\x02\x09\x00", 3) + std::string(9, '\0'),  // an answer nobody asked for
+      std::string("\x03\x03\x00\x02\x05X", 6),                // a text shorter than its length byte
+      std::string("\x07\x00\x00", 3),                         // unknown type
+  };
+  for (const std::string& g : garbage) {
+    Resident r;
+    bool closed = false;
+    WithRegisteredViewer(r, [&](int fd) {
+      WriteAllBytes(fd, g);
+      closed = ClosedByPeer(fd);
+    });
+    EXPECT_TRUE(closed) << testing::PrintToString(g);
+  }
+}
+
+TEST(Resident, LongestLineFromTheHostIsServedWithinBounds) {
+  Resident r;
+  WithRegisteredViewer(r, [&](int fd) {
+    ASSERT_TRUE(WriteFrame(fd, EntryFrame{1, ""}));
+    // Session start: the greeting, the first prompt, the return.
+    std::vector<HostFrame> got;
+    for (int i = 0; i < 3; ++i) got.push_back(ReadFrame(fd, 5000).frame);
+    EXPECT_EQ(std::get<OutputFrame>(got[0]), (OutputFrame{0, 1, 0, kGreeting}));
+    EXPECT_EQ(std::get<OutputFrame>(got[1]).CL, 1);
+    EXPECT_EQ(std::get<ReturnFrame>(got[2]).BL, 0);
+    // 255 characters of seven-word nonsense in the main menu: six invalid commands at most.
+    std::string line;
+    while (line.size() < 255) line += "xx ";
+    line.resize(255);
+    ASSERT_TRUE(WriteFrame(fd, EntryFrame{2, line}));
+    int invalid = 0;
+    while (true) {
+      ReadResult f = ReadFrame(fd, 5000);
+      ASSERT_EQ(f.status, ReadStatus::kFrame);
+      if (std::holds_alternative<ReturnFrame>(f.frame)) break;
+      if (std::get<OutputFrame>(f.frame).CL == 0) ++invalid;
+    }
+    EXPECT_EQ(invalid, 6);
+    // Q ends the session; the host then closes, and the viewer ends with it.
+    ASSERT_TRUE(WriteFrame(fd, EntryFrame{2, "Q\r"}));
+    std::get<OutputFrame>(ReadFrame(fd, 5000).frame);
+    EXPECT_EQ(std::get<ReturnFrame>(ReadFrame(fd, 5000).frame).BL, 1);
+  });
 }
 
 }  // namespace

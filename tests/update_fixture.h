@@ -4,6 +4,7 @@
 #include <string>
 
 #include "util/e2e.h"
+#include "util/hopbuild_expect.h"
 
 namespace hop::test {
 
@@ -24,22 +25,11 @@ inline const std::string kLnkAC = "QQ0AA    ,QQ0CC    ,TE,9302,  1200";
 inline const std::string kLnkBD = "QQ0BB    ,QQ0DD    ,WI,9303,  9600";
 inline const std::string kLnkCD = "QQ0CC    ,QQ0DD    ,PL,9304, 19200";
 
-// Lines joined with CR LF after each.
-inline std::string DosLines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  return text;
-}
-
 inline std::string BaseStations() { return DosLines({kStnAA, kStnBB, kStnCC, kStnDD1, kStnDD2}); }
 inline std::string BaseLinks() { return DosLines({kLnkAB, kLnkAC, kLnkBD, kLnkCD}); }
 
-inline std::string BuilderHead() {
-  return "\nHOPBUILD V" HOP_VERSION
-         " - \x9a"
-         "bersetzt Stations- und Linkliste f\x81r HOPWATCH\n"
-         " Freier Speicher: # Bytes.\n";
-}
+// Everything an update run prints before its first stage line.
+inline std::string BuilderHead() { return BuildStart(); }
 
 inline std::string Stage(const std::string& text) { return "\n\r" + text + "\r\n"; }
 
@@ -56,7 +46,7 @@ inline std::string Statistics(int stations, int links) {
 
 // Whole console output of an update run that gets to its end, memory figures masked.
 inline std::string UpdateOutput(int stations, int links, const UpdateDots& d = {}) {
-  return BuilderHead() + Stage("Digipeater laden ") + d.read + Stage("Digi-Update bearbeiten ") +
+  return BuildStart() + Stage("Digipeater laden ") + d.read + Stage("Digi-Update bearbeiten ") +
          d.stationPass + Stage("Digidaten sortieren und speichern") + d.stationSort +
          Stage("Linktabelle aufbauen ") + d.linkRead + Stage("Link-Update bearbeiten ") +
          d.linkPass + Stage("Linkdaten sortieren und speichern") + d.linkSort + "\n" +

@@ -21,12 +21,33 @@ std::string_view TakeField(std::string_view& rest) {
 }
 
 std::string UpcasedWithoutBlanks(std::string_view text) {
-  std::string result(text.size(), '\0');
-  size_t n = 0;
-  for (char c : text)
-    if (c != ' ') result[n++] = static_cast<char>(UpcaseChar(static_cast<unsigned char>(c)));
-  result.resize(n);
+  std::string result;
+  UpcaseWithoutBlanks(text, result);
   return result;
+}
+
+namespace {
+
+// UpcaseChar of every code, looked up instead of decided for every character of a list.
+struct UpcaseTable {
+  unsigned char code[256];
+  constexpr UpcaseTable() : code() {
+    for (int c = 0; c < 256; ++c) code[c] = UpcaseChar(static_cast<unsigned char>(c));
+  }
+};
+constexpr UpcaseTable kUpcase;
+
+}  // namespace
+
+void UpcaseWithoutBlanks(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  char* begin = out.data();
+  char* end = begin;
+  for (char c : text) {
+    *end = static_cast<char>(kUpcase.code[static_cast<unsigned char>(c)]);
+    end += c != ' ';
+  }
+  out.resize(static_cast<size_t>(end - begin));
 }
 
 }  // namespace hop

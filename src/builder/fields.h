@@ -13,5 +13,7 @@ std::string_view TakeField(std::string_view& rest);
 
 // Upper-cases a text and removes every blank from it, in one pass.
 std::string UpcasedWithoutBlanks(std::string_view text);
+// The same into out, whose memory is used again.
+void UpcaseWithoutBlanks(std::string_view text, std::string& out);
 
 }  // namespace hop

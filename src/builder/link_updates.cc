@@ -90,7 +90,7 @@ void AddLink(BuilderTables& t, const std::string& line) {
   // Checked before the slots are filled: with an odd MaxLinks slot n + 1 may lie beyond the table.
   if (n + 1 >= t.MaxLinks) {
     t.out.Write("\n\r Zu viele Links!\nUpdate abgeprochen - Prg braucht mehr Speicher!\n");
-    throw ProgramExit{(n + 1) & 0xFF, ""};
+    throw ProgramExit{SlotExitStatus(n + 1), ""};
   }
   LinkRecord& link = t.links[static_cast<size_t>(n)];
   link = LinkRecord{};

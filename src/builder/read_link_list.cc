@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "builder/fields.h"
@@ -69,26 +70,40 @@ namespace {
 class CallIndex {
  public:
   explicit CallIndex(const BuilderTables& t) : keys_(static_cast<size_t>(t.StationCount) + 1) {
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      const std::string& call = t.stations[i].Call;
-      keys_[i].length = static_cast<uint8_t>(std::min(call.size(), sizeof keys_[i].text));
-      std::copy_n(call.data(), keys_[i].length, keys_[i].text);
-    }
+    for (size_t i = 0; i < keys_.size(); ++i) keys_[i] = MakeKey(t.stations[i].Call);
   }
+
+  // FindStation's halving over the calls; the link line is upper case already, so the key is
+  // only cut or filled to 9 characters.
   int16_t Find(std::string_view call) const {
-    std::string key = FitText(call, 9);
-    long n = static_cast<long>(keys_.size()) - 1;
-    return static_cast<int16_t>(FindStationIn(n, key, [&](long i) {
+    const Key key = MakeKey(FitText(call, 9));
+    long count = static_cast<long>(keys_.size()) - 1;
+    return static_cast<int16_t>(HalvingSearch(count, [&](long i) {
       const Key& k = keys_[static_cast<size_t>(i)];
-      return std::string_view(k.text, k.length);
+      if (k.high != key.high) return k.high < key.high ? -1 : 1;
+      if (k.low != key.low) return k.low < key.low ? -1 : 1;
+      return k.length == key.length ? 0 : (k.length < key.length ? -1 : 1);
     }));
   }
 
  private:
+  // A call of at most 9 characters as numbers that compare as its bytes do: the first 8 bytes,
+  // the 9th, and the length (a text that begins another is the lesser). Missing bytes count 0,
+  // below every character of a call.
   struct Key {
-    uint8_t length = 0;
-    char text[9] = {};
+    uint64_t high = 0;
+    uint32_t low = 0;
+    uint32_t length = 0;
   };
+  static Key MakeKey(std::string_view call) {
+    Key k;
+    size_t n = std::min<size_t>(call.size(), 9);
+    for (size_t i = 0; i < n && i < 8; ++i)
+      k.high |= uint64_t{static_cast<unsigned char>(call[i])} << (8 * (7 - i));
+    if (n == 9) k.low = static_cast<unsigned char>(call[8]);
+    k.length = static_cast<uint32_t>(n);
+    return k;
+  }
   std::vector<Key> keys_;
 };
 
@@ -100,13 +115,14 @@ void ReadLinkList(BuilderTables& t) {
   if (int err = reader.Open(t.files.LinkFileName); err != 0)
     ThrowRuntimeError(err, "open", t.files.LinkFileName);
   int i = 1;
+  std::string line, cleaned;  // used again for every line
   while (true) {
-    std::string line = reader.ReadLine();
+    reader.ReadLine(line);
     while (!line.empty() && (line[0] == '#' || line[0] == ';') && !reader.AtEnd())
-      line = reader.ReadLine();
+      reader.ReadLine(line);
     bool comment = !line.empty() && (line[0] == '#' || line[0] == ';');
     if (!comment && line.find(',') != std::string::npos) {
-      std::string cleaned = UpcasedWithoutBlanks(line);
+      UpcaseWithoutBlanks(line, cleaned);
       std::string_view rest = cleaned;
       std::string_view callA = TakeField(rest);
       std::string_view callB = TakeField(rest);
@@ -133,7 +149,7 @@ void ReadLinkList(BuilderTables& t) {
         ++i;
         if (i >= t.MaxLinks) {
           t.out.Write("\n\r Zu viele Links!\n");
-          throw ProgramExit{i & 0xFF, ""};
+          throw ProgramExit{SlotExitStatus(i), ""};
         }
       }
     }

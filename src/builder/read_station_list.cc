@@ -47,20 +47,21 @@ void ReadStationList(BuilderTables& t) {
     ThrowRuntimeError(err, "open", t.files.StationFileName);
   int r = 1;
   std::string reference;
+  std::string line, cleaned;  // used again for every line
   while (true) {
-    std::string line = reader.ReadLine();
-    while (IsComment(line) && !reader.AtEnd()) line = reader.ReadLine();
+    reader.ReadLine(line);
+    while (IsComment(line) && !reader.AtEnd()) reader.ReadLine(line);
     if (!IsComment(line) && line.find(',') != std::string::npos) {
       size_t last = line.rfind(',');
-      std::string infos = line.substr(last + 1);
-      line.erase(last);
-      size_t qthComma = line.rfind(',');
+      std::string_view infos = std::string_view(line).substr(last + 1);
+      std::string_view cut = std::string_view(line).substr(0, last);
+      size_t qthComma = cut.rfind(',');
       if (qthComma == std::string::npos) {
         t.out.Write("\n\n\r\x07 Keine Leerzeilen in Hopwatch.STN erlaubt!\n\n");
-        throw ProgramExit{r & 0xFF, ""};
+        throw ProgramExit{SlotExitStatus(r), ""};
       }
-      std::string qth = line.substr(qthComma + 1);
-      std::string cleaned = UpcasedWithoutBlanks(line);
+      std::string_view qth = cut.substr(qthComma + 1);
+      UpcaseWithoutBlanks(cut, cleaned);
       std::string_view rest = cleaned;
       StationRecord& record = t.stations[static_cast<size_t>(r)];
       record = StationRecord{};
@@ -74,7 +75,9 @@ void ReadStationList(BuilderTables& t) {
         reference = record.Call;
       }
       ReadFields(rest, record);
-      t.texts[static_cast<size_t>(r)] = StationTexts{qth.substr(0, 36), infos.substr(0, 48)};
+      StationTexts& texts = t.texts[static_cast<size_t>(r)];
+      texts.Qth.assign(qth.substr(0, 36));
+      texts.Infos.assign(infos.substr(0, 48));
       ++r;
       if (r >= t.MaxStations) t.out.Write("\n\rZu viele Digis !\n");
       if (r % 100 == 0) t.out.Write(".");

@@ -80,10 +80,7 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
 
   WriteStageLine(t.out, "Digipeater laden ");
   ReadStationList(t);
-  if (StationListHoldsMore(t)) {
-    t.out.Write("\n\rZu viele Digis!\nUpdate abgebrochen!\n");
-    throw ProgramExit{(t.StationCount + 1) & 0xFF, ""};
-  }
+  if (StationListHoldsMore(t)) StopForFullStationTable(t, t.StationCount + 1);
   int16_t lineCounter = 0;
   WriteStageLine(t.out, "Digi-Update bearbeiten ");
   if (int err = reader.Open(fileName); err != 0) ThrowRuntimeError(err, "open", displayName);

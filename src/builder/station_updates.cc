@@ -104,11 +104,13 @@ void AddStation(BuilderTables& t, const std::string& line) {
   record.Locator = LocatorFromField(EleventhField(rest));
   t.texts[static_cast<size_t>(n)] =
       StationTexts{(entry.qth + " ").substr(0, 36), (entry.infos + " ").substr(0, 48)};
-  if (n >= t.MaxStations) {
-    t.out.Write("\n\rZu viele Digis!\nUpdate abgebrochen!\n");
-    throw ProgramExit{n & 0xFF, ""};
-  }
+  if (n >= t.MaxStations) StopForFullStationTable(t, n);
   t.StationCount = static_cast<int16_t>(n);
+}
+
+void StopForFullStationTable(BuilderTables& t, int n) {
+  t.out.Write("\n\rZu viele Digis!\nUpdate abgebrochen!\n");
+  throw ProgramExit{SlotExitStatus(n), ""};
 }
 
 void RemoveStations(BuilderTables& t, const std::string& line) {

@@ -17,6 +17,10 @@ bool ChangeStation(BuilderTables& t, const std::string& line);
 // exit status: the slot, low 8 bits) before anything is written.
 void AddStation(BuilderTables& t, const std::string& line);
 
+// The end of an update run whose station table cannot take slot n: "Zu viele Digis!",
+// "Update abgebrochen!", exit status n (low 8 bits); nothing is written.
+[[noreturn]] void StopForFullStationTable(BuilderTables& t, int n);
+
 // "DS:" line: every entry of the call becomes a removed entry (empty Call). A comma and the one
 // character after it are dropped from the call.
 void RemoveStations(BuilderTables& t, const std::string& line);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_exit.h"
+
 namespace hop {
 namespace {
 
@@ -71,6 +73,26 @@ TEST(RemoveStations, RemovesEveryEntryOfTheCall) {
     for (int i = 1; i <= 5; ++i) removed += table.t.stations[i].Call.empty();
     EXPECT_EQ(removed, c.removed);
     EXPECT_EQ(table.t.StationCount, 5);
+  }
+}
+
+}  // namespace
+}  // namespace hop
+
+namespace hop {
+namespace {
+
+// A full station table at slot 256 or 512 must not end with status 0, the status of success.
+TEST(StopForFullStationTable, SlotsWhoseLowBitsAreZeroGiveAFailureStatus) {
+  for (int slot : {216 + 3584, 256, 512}) {
+    MemoryBudget budget(1 << 20);
+    StringSink out;
+    BuilderTables t(DataFiles{}, budget, out);
+    try {
+      StopForFullStationTable(t, slot);
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, slot == 3800 ? 216 : 255) << slot;
+    }
   }
 }
 

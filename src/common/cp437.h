@@ -6,7 +6,7 @@
 namespace hop {
 
 // "a".."z" to capitals, then ä ö ü (132 148 129) to Ä Ö Ü (142 153 154); all else unchanged.
-inline unsigned char UpcaseChar(unsigned char c) {
+constexpr unsigned char UpcaseChar(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
   switch (c) {
     case 132:

@@ -62,11 +62,22 @@ std::optional<double> ParseDecimalNumber(std::string_view text) {
     if (i == exponent) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
+  // Up to 15 digits without fraction or exponent are exact as a whole number.
+  std::string_view number = text.substr(start);
+  bool negative = !number.empty() && number[0] == '-';
+  std::string_view digitsOnly = number.substr(number[0] == '+' || negative ? 1 : 0);
+  if (digitsOnly.size() <= 15 &&
+      digitsOnly.find_first_not_of("0123456789") == std::string_view::npos) {
+    int64_t whole = 0;
+    for (char c : digitsOnly) whole = whole * 10 + (c - '0');
+    double value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
   // The grammar is checked above; the conversion must read "." whatever locale the program
   // runs in.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  std::string number(text.substr(start));
-  return strtod_l(number.c_str(), nullptr, cLocale);
+  std::string copy(number);
+  return strtod_l(copy.c_str(), nullptr, cLocale);
 }
 
 }  // namespace hop

@@ -11,6 +11,14 @@ struct ProgramExit {
   std::string message;  // code page 437; printed by main as one line when not empty
 };
 
+// The exit status that reports a slot number (a stopped list reader): its low 8 bits, which is
+// what the system keeps of it; a slot whose low 8 bits are 0 gives 255, so that a run stopped by
+// an error never ends with the status of success.
+inline int SlotExitStatus(int slot) {
+  int status = slot & 0xFF;
+  return status == 0 ? 255 : status;
+}
+
 // Builds the "Runtime error N" report of a failed file or console operation and throws it.
 // The status is the errno value; the line names the operation and the file.
 [[noreturn]] void ThrowRuntimeError(int err, std::string_view operation, std::string_view path);

@@ -6,10 +6,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/program_exit.h"
 
 namespace hop {
+namespace {
+
+// The place of the first CR, LF or Ctrl-Z in the bytes, or size when there is none. Each of the
+// three is looked for with memchr only up to the nearest one found so far.
+size_t LineEndIn(const char* bytes, size_t size) {
+  size_t end = size;
+  for (int c : {int{'\r'}, int{'\n'}, 26}) {
+    const void* found = std::memchr(bytes, c, end);
+    if (found != nullptr) end = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+  }
+  return end;
+}
+
+}  // namespace
 
 TextFileReader::~TextFileReader() { Close(); }
 
@@ -64,21 +79,26 @@ bool TextFileReader::AtEnd() {
 
 std::string TextFileReader::ReadLine() {
   std::string line;
+  ReadLine(line);
+  return line;
+}
+
+void TextFileReader::ReadLine(std::string& line) {
+  line.clear();
   while (true) {
     Fill();
-    if (pos_ >= len_) return line;
+    if (pos_ >= len_) return;
     const char* start = buffer_ + pos_;
     size_t avail = len_ - pos_;
-    size_t n = 0;
-    while (n < avail && start[n] != '\r' && start[n] != '\n' && start[n] != 26) ++n;
+    size_t n = LineEndIn(start, avail);
     if (line.size() < kMaxLineLength) line.append(start, std::min(n, kMaxLineLength - line.size()));
     pos_ += n;
     if (n == avail) continue;  // the line goes on in the next fill
     char end = start[n];
-    if (end == 26) return line;  // Ctrl-Z stays, so that AtEnd sees it
+    if (end == 26) return;  // Ctrl-Z stays, so that AtEnd sees it
     ++pos_;
     if (end == '\r' && Peek() == '\n') ++pos_;
-    return line;
+    return;
   }
 }
 

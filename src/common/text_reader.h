@@ -22,6 +22,8 @@ class TextFileReader {
   // The next line without its line end (empty at the end of the file). A failed read throws the
   // "Runtime error" report.
   std::string ReadLine();
+  // The same into line, whose memory is used again.
+  void ReadLine(std::string& line);
   void Close();
 
  private:

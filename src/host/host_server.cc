@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -54,6 +55,7 @@ HostServer::~HostServer() {
     if (u.tcp) close(u.inFd);
   if (tcpFd_ >= 0) close(tcpFd_);
   if (signalFd_ >= 0) close(signalFd_);
+  if (stdoutFlags_ >= 0) fcntl(1, F_SETFL, stdoutFlags_);  // the descriptor may be a shared tty
   if (ext_.fd >= 0) {
     RemoveExtensionSocket(o_.socketPath, ext_);
     close(ext_.fd);
@@ -102,6 +104,7 @@ std::string HostServer::Open() {
     }
   }
   if (o_.stdioCall) {
+    stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
     AddUser(0, 1, false, o_.stdioCall);
   }
@@ -132,6 +135,9 @@ void HostServer::AcceptTcpUser() {
     close(fd);
     return;
   }
+  // Answers are written whole; waiting for more to send would only delay them.
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   AddUser(fd, fd, true, std::nullopt);
 }
 
@@ -199,13 +205,16 @@ bool HostServer::HandleFrame(int id, const HostFrame& frame) {
     auto it = users_.find(pending_->user);
     if (it != users_.end() && !it->second.gone) {
       const std::string& call = it->second.call;
-      Say(it->first, out->CL == 1 ? ExpandPrompt(out->Text, call, o_.hostCall) : out->Text);
+      // Collected until the entry call returns, so that one answer leaves in few packets.
+      Say(it->first, out->CL == 1 ? ExpandPrompt(out->Text, call, o_.hostCall) : out->Text,
+          /*flush=*/false);
     }
     return true;
   }
   if (const auto* ret = std::get_if<ReturnFrame>(&frame)) {
     int user = pending_->user;
     pending_.reset();
+    if (users_.count(user) != 0) FlushUser(user);
     if (ret->BL == 1 && users_.count(user) != 0) EndUser(user);
     return true;
   }
@@ -260,11 +269,11 @@ void HostServer::CloseExtension(int id) {
   }
 }
 
-void HostServer::Say(int id, std::string_view cp437) {
+void HostServer::Say(int id, std::string_view cp437, bool flush) {
   User& u = users_[id];
   if (u.gone) return;
   u.out += CodecOf(u).ToUser(cp437);
-  FlushUser(id);
+  if (flush || u.out.size() >= kFlushAt) FlushUser(id);
 }
 
 void HostServer::FlushUser(int id) {

@@ -22,6 +22,7 @@ inline constexpr size_t kMaxExtensionConnections = 8;
 inline constexpr size_t kMaxQueuedLines = 16;      // more: stop reading from that user
 inline constexpr size_t kMaxUserOutput = 1 << 20;  // a user who reads nothing is dropped
 inline constexpr int kCallSignTries = 3;
+inline constexpr size_t kFlushAt = 4096;  // output collected during an entry call
 
 class HostServer {
  public:
@@ -70,7 +71,7 @@ class HostServer {
   void FlushUser(int id);
   void UserLine(int id, std::string line);
   void Enter(int id);
-  void Say(int id, std::string_view cp437);
+  void Say(int id, std::string_view cp437, bool flush = true);
   void EndUser(int id);
   void Advance();
   bool Done(int id, const User& u) const;
@@ -82,6 +83,7 @@ class HostServer {
   ListeningSocket ext_;
   int tcpFd_ = -1;
   int signalFd_ = -1;
+  int stdoutFlags_ = -1;  // standard output's flags before the stdio user made it non-blocking
   bool stop_ = false;
   int status_ = 0;
 

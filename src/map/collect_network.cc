@@ -204,6 +204,18 @@ MapNetwork CollectNetwork(Viewer& v) {
   return n;
 }
 
+std::vector<std::string> NotViaWords(const std::string& start, const std::string& destination,
+                                     const std::vector<std::string>& words) {
+  std::vector<std::string> all = {start, destination};
+  all.insert(all.end(), words.begin(), words.end());
+  auto word = [&](int i) { return i >= 1 && i <= static_cast<int>(all.size()) ? all[i - 1] : ""; };
+  int m = static_cast<int>(all.size());
+  if (word(m) == "C") --m;
+  if (m - 1 >= 1 && word(m - 1).size() < 2) m -= 3;
+  m = std::max(m, 2);
+  return std::vector<std::string>(all.begin() + 2, all.begin() + m);
+}
+
 MapRoute CollectRoute(Viewer& v, const MapNetwork& network, const std::string& start,
                       const std::string& destination, const std::vector<std::string>& items) {
   MapRoute route;
@@ -212,7 +224,7 @@ MapRoute CollectRoute(Viewer& v, const MapNetwork& network, const std::string& s
   v.route.RouteDestination = static_cast<int16_t>(FindStation(v, FitText(destination, 9)));
   v.route.NotVia.ClearAll();
   v.route.NotVia.EntryCount = 2;
-  for (const std::string& item : items) AddNotViaItem(v, item);
+  for (const std::string& item : NotViaWords(start, destination, items)) AddNotViaItem(v, item);
   LoadNotViaFile(v);
   // The report names the typed words when a call is unknown; no last word "C", so no script.
   std::vector<std::string> savedArgs = v.args;

@@ -11,11 +11,11 @@ namespace {
 const char kStyle[] = R"CSS(
 html,body{margin:0;height:100%;overflow:hidden;font-family:"DejaVu Sans",Arial,sans-serif;
   background:#ffffff;color:#202020}
-#karte{position:absolute;left:0;top:0;right:440px;bottom:0;overflow:hidden;cursor:grab;
+#karte{position:absolute;left:0;top:0;right:486px;bottom:0;overflow:hidden;cursor:grab;
   background:#ffffff;outline:none}
 #karte.zieht{cursor:grabbing}
 #karte svg{display:block;width:100%;height:100%}
-#seite{position:absolute;right:0;top:0;bottom:0;width:424px;padding:8px;overflow:auto;
+#seite{position:absolute;right:0;top:0;bottom:0;width:470px;padding:8px;overflow:auto;
   border-left:1px solid #c8c8c0;background:#fbfbf8;font-size:13px}
 #seite h1{font-size:17px;margin:4px 0 6px}
 #suche{display:flex;gap:6px;margin:8px 0}
@@ -47,12 +47,108 @@ const char kScript[] = R"JS(
   function apply() {
     var w = pane.clientWidth / view.s, h = pane.clientHeight / view.s;
     svg.setAttribute('viewBox', view.x + ' ' + view.y + ' ' + w + ' ' + h);
+    if (view.s !== labelledAt && !relabelPending) {
+      relabelPending = true;
+      window.requestAnimationFrame(relabel);
+    }
+  }
+
+  // Calls at every zoom: the drawing's own labels are placed for its own size; at any other
+  // zoom they are placed anew (the same greedy rule: right, left, above, below, never over a
+  // label placed before or a station) at a constant size on the screen.
+  var labels = svg.querySelector('g.labels');
+  var ownLabels = labels.innerHTML;
+  var mapHeight = parseFloat(svg.getAttribute('data-map-height'));
+  var labelledAt = 1, relabelPending = false;
+  var symbols = Array.prototype.slice.call(svg.querySelectorAll('defs > g[id]'));
+  var sites = [];
+  (function () {
+    var degree = {};
+    svg.querySelectorAll('g.links line[data-from]').forEach(function (l) {
+      var a = l.getAttribute('data-from'), b = l.getAttribute('data-to');
+      degree[a] = (degree[a] || 0) + 1;
+      degree[b] = (degree[b] || 0) + 1;
+    });
+    svg.querySelectorAll('g.stations use[data-call]').forEach(function (u, i) {
+      var call = u.getAttribute('data-call');
+      sites.push({call: call, x: parseFloat(u.getAttribute('x')),
+                  y: parseFloat(u.getAttribute('y')), rank: degree[call] || 0, i: i});
+    });
+    sites.sort(function (a, b) { return b.rank - a.rank || a.i - b.i; });
+  })();
+  function escapeText(t) {
+    return t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+  function relabel() {
+    relabelPending = false;
+    labelledAt = view.s;
+    // Symbols keep their size on the screen when zooming in and shrink with the map when
+    // zooming out; lines keep their width (non-scaling strokes).
+    var m = Math.min(1, 1 / view.s);
+    symbols.forEach(function (g) {
+      if (m < 0.99) g.setAttribute('transform', 'scale(' + m + ')');
+      else g.removeAttribute('transform');
+    });
+    svg.querySelectorAll('circle.ring').forEach(function (c) { c.setAttribute('r', 10 * m); });
+    if (ring) ring.setAttribute('r', 13 * m);
+    if (Math.abs(view.s - 1) < 0.01) {
+      labels.innerHTML = ownLabels;
+      labels.removeAttribute('style');
+      labels.removeAttribute('data-zoom');
+      return;
+    }
+    var k = 1 / view.s, h = 13 * k, cell = 40 * k, grid = new Map(), out = [];
+    function key(cx, cy) { return cx * 1000003 + cy; }
+    function each(b, f) {
+      for (var cx = Math.floor(b[0] / cell); cx <= Math.floor(b[2] / cell); ++cx)
+        for (var cy = Math.floor(b[1] / cell); cy <= Math.floor(b[3] / cell); ++cy)
+          if (f(key(cx, cy)) === false) return;
+    }
+    function add(b) {
+      each(b, function (c) {
+        if (!grid.has(c)) grid.set(c, []);
+        grid.get(c).push(b);
+      });
+    }
+    function free(b) {
+      var ok = true;
+      each(b, function (c) {
+        var list = grid.get(c) || [];
+        for (var j = 0; j < list.length; ++j) {
+          var o = list[j];
+          if (b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3]) {
+            ok = false;
+            return false;
+          }
+        }
+      });
+      return ok;
+    }
+    var r = 7 * m;
+    sites.forEach(function (s) { add([s.x - r, s.y - r, s.x + r, s.y + r]); });
+    sites.forEach(function (s) {
+      var w = (6.6 * s.call.length + 2) * k, g = r + 2 * k;
+      var places = [[s.x + g, s.y - h / 2], [s.x - g - w, s.y - h / 2],
+                    [s.x - w / 2, s.y - g - h], [s.x - w / 2, s.y + g]];
+      for (var p = 0; p < 4; ++p) {
+        var b = [places[p][0], places[p][1], places[p][0] + w, places[p][1] + h];
+        if (b[0] < 0 || b[1] < 16 * k || b[2] > W || b[3] > mapHeight || !free(b)) continue;
+        add(b);
+        out.push('<text x="' + (b[0] + k) + '" y="' + (b[3] - h * 0.2) + '">' +
+                 escapeText(s.call) + '</text>');
+        break;
+      }
+    });
+    labels.innerHTML = out.join('');
+    labels.setAttribute('style', 'font-size:' + 11 * k + 'px');
+    labels.setAttribute('data-zoom', String(view.s));
   }
   function fit() {
     view.s = Math.min(1, pane.clientWidth / W, pane.clientHeight / H);
     view.x = 0;
     view.y = 0;
     apply();
+    relabel();  // at once: the first picture shows the calls for its zoom
   }
   function zoom(f, cx, cy) {
     var wx = view.x + cx / view.s, wy = view.y + cy / view.s;
@@ -92,7 +188,7 @@ const char kScript[] = R"JS(
     ring.setAttribute('class', 'wahl');
     ring.setAttribute('cx', x);
     ring.setAttribute('cy', y);
-    ring.setAttribute('r', 13);
+    ring.setAttribute('r', 13 * Math.min(1, 1 / view.s));
     svg.appendChild(ring);
     if (centre) {
       view.s = Math.max(view.s, 1);

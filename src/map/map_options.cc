@@ -63,6 +63,11 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
     *target = value;
     ++i;
   }
+  const std::optional<std::string>* outputs[] = {&o.html, &o.svg, &o.geojson};
+  for (int a = 0; a < 3; ++a)
+    for (int b = a + 1; b < 3; ++b)
+      if (*outputs[a] && *outputs[b] && **outputs[a] == **outputs[b])
+        return fail("zwei Ausgaben in dieselbe Datei " + **outputs[a]);
   if (!o.geojson && !o.svg && !o.html) o.html = kDefaultPageName;
   return result;
 }

@@ -136,8 +136,9 @@ class SvgBuilder {
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   " data-lon-min=\"%.9g\" data-lat-max=\"%.9g\" data-kx=\"%.9g\" "
-                  "data-scale=\"%.9g\" data-origin-x=\"%.9g\" data-origin-y=\"%.9g\"",
-                  p_.lonMin, p_.latMax, p_.kx, p_.scale, p_.originX, p_.originY);
+                  "data-scale=\"%.9g\" data-origin-x=\"%.9g\" data-origin-y=\"%.9g\" "
+                  "data-map-height=\"%.9g\"",
+                  p_.lonMin, p_.latMax, p_.kx, p_.scale, p_.originX, p_.originY, mapHeight_);
     out_ << buf << ">\n<title>Packet-Radio-Netz</title>\n<style>\n";
     for (int i = 0; i < 7; ++i) {
       const LinkStyle& s = kLinkStyles[i];
@@ -146,11 +147,12 @@ class SvgBuilder {
       out_ << "}\n";
     }
     out_ << ".links line{fill:none;stroke-linecap:butt}\n"
-         << ".stations use{stroke:#ffffff;stroke-width:1}\n"
+         << ".stations use,.stations g{stroke:#ffffff;stroke-width:1}\n"
+         << ".links line,.routes line{vector-effect:non-scaling-stroke}\n"
          << ".faint{opacity:0.45}\n"
          << ".route{stroke:" << kRouteColor << ";stroke-width:6;stroke-linecap:round;fill:none}\n"
          << ".ring{stroke:" << kRouteColor << ";stroke-width:2.5;fill:none}\n"
-         << ".labels text{font-size:" << Num(kLabelFont) << "px;fill:#202020}\n"
+         << ".labels{font-size:" << Num(kLabelFont) << "px}\n.labels text{fill:#202020}\n"
          << ".grid line{stroke:#d8d8d0;stroke-width:1}\n"
          << ".grid text,.legend text{font-size:10px;fill:#606060}\n"
          << ".legend .head{font-size:12px;fill:#202020;font-weight:bold}\n"
@@ -305,9 +307,10 @@ class SvgBuilder {
          << "\">Stationen</text>\n<g class=\"stations\">\n";
     y = top + 20;
     for (int i = 0; i < 8; ++i) {
-      out_ << "<use href=\"#s" << i << "\" x=\"237\" y=\"" << Num(y - 4)
-           << "\"/><text x=\"252\" y=\"" << Num(y) << "\">" << XmlText(kStationStyles[i].word)
-           << "</text>\n";
+      // Drawn in place, not as a <use>: the page resizes the map's symbols when it zooms.
+      out_ << "<g transform=\"translate(237 " << Num(y - 4) << ")\" fill=\""
+           << kStationStyles[i].color << "\">" << kSymbolShapes[i] << "</g><text x=\"252\" y=\""
+           << Num(y) << "\">" << XmlText(kStationStyles[i].word) << "</text>\n";
       y += 16;
     }
     out_ << "</g>\n<text x=\"230\" y=\"" << Num(y + 4) << "\">blass: geplant oder defekt</text>\n";

@@ -29,10 +29,10 @@ NumberScan ScanViewerNumber(std::string_view text) {
     while (isDigit(i)) ++i;
     return i > start;
   };
-  while (at(i) == ' ' && i < text.size()) ++i;
+  while (at(i) == ' ') ++i;
   if (at(i) == '+' || at(i) == '-') ++i;
   bool whole = digits();
-  if (at(i) == '.' && i < text.size()) {
+  if (at(i) == '.') {
     ++i;
     digits();
   } else if (!whole) {

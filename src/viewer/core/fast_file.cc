@@ -63,36 +63,47 @@ class FileCloser {
   int fd_;
 };
 
+// The tables' heap blocks stay with the viewer for the next load, so that a resident viewer
+// loading anew for every session reuses them instead of taking fresh ones.
 void GiveBack(Viewer& v) {
   FastFileTables& t = v.fast;
   v.budget.Give(t.bytesTaken);
+  std::vector<StationIndexEntry> index = std::move(t.StationIndex);
+  std::vector<LinkRecord> links = std::move(t.LinkTable);
+  index.clear();
+  links.clear();
   t = FastFileTables{};
+  t.StationIndex = std::move(index);
+  t.LinkTable = std::move(links);
 }
 
-// The memory steps: station places first, then link places. False, with the S and L of the
-// message, when not every place could be taken.
+// Takes places first..last of one table while twice a place's size is free; returns the
+// highest place obtained.
+int TakePlaces(Viewer& v, int last, int64_t size) {
+  for (int place = 0; place <= last; ++place) {
+    if (v.budget.LargestFreeBlock() < 2 * size || !v.budget.Take(size)) return place - 1;
+    v.fast.bytesTaken += size;
+  }
+  return last;
+}
+
+// The memory steps: station places first, link places only when every station place was
+// obtained. False, with the S and L of the message, when the records do not fit. The spare
+// places only count in the figures: a table short of its spare place alone still holds every
+// record, except that a missing station spare leaves no link places at all, which is then
+// refused whenever there are links to hold.
 bool TakeTables(Viewer& v, int& s, int& l) {
   FastFileTables& t = v.fast;
   t.ReadBuffer = QuestionMarkRecord();
   v.StationBufferA = QuestionMarkRecord();
   v.StationBufferB = QuestionMarkRecord();
   int stations = t.StationCount, links = t.LinkCount;
-  for (int place = 0; place <= stations + 1; ++place) {
-    if (v.budget.LargestFreeBlock() < 2 * kIndexEntrySize || !v.budget.Take(kIndexEntrySize)) {
-      s = place - 1;
-      l = (links + 1) / 2;
-      return false;
-    }
-    t.bytesTaken += kIndexEntrySize;
-  }
-  for (int place = 0; place <= links + 1; ++place) {
-    if (v.budget.LargestFreeBlock() < 2 * kLinkPlaceSize || !v.budget.Take(kLinkPlaceSize)) {
-      s = stations + 1;
-      l = (place - 1) / 2;
-      return false;
-    }
-    t.bytesTaken += kLinkPlaceSize;
-  }
+  int highStation = TakePlaces(v, stations + 1, kIndexEntrySize);
+  bool allStations = highStation == stations + 1;
+  int highLink = allStations ? TakePlaces(v, links + 1, kLinkPlaceSize) : links + 1;
+  s = highStation;
+  l = highLink / 2;
+  if (highStation < stations || highLink < links || (!allStations && links > 0)) return false;
   t.StationIndex.assign(static_cast<size_t>(stations) + 2, StationIndexEntry{});
   t.LinkTable.assign(static_cast<size_t>(links) + 2, LinkRecord{});
   return true;

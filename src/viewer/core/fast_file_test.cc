@@ -257,6 +257,33 @@ TEST(LoadFastFile, SmallMemoryIsError5WithTheFiguresReached) {
   EXPECT_EQ(t.budget.LargestFreeBlock(), 24);
 }
 
+TEST(LoadFastFile, SpareStationPlaceMissing) {
+  // 83 -> 69 -> 55 -> 41 -> 27: places 0..3, every station place but the spare one 4. No link
+  // place is then taken: with links to hold that is refused, S = 3 and L = (4 + 1) / 2.
+  DataDirFixture withLinks(FastFileBytes(ThreeStations(), FourLinks()));
+  TestViewer t(withLinks, 83);
+  EXPECT_EQ(LoadError(t), 5);
+  EXPECT_NE(
+      t.console.data.find("Verkleinern Sie STN-Datei auf 3 Eintr\x84ge bzw.\nLNK-Datei auf 2 "),
+      std::string::npos)
+      << t.console.data;
+  // Without links nothing is missing.
+  DataDirFixture noLinks(FastFileBytes(ThreeStations(), {}));
+  TestViewer u(noLinks, 83);
+  EXPECT_EQ(LoadError(u), 0);
+  EXPECT_EQ(FindStation(u.v, "QQ1CC    "), 3);
+}
+
+TEST(LoadFastFile, SpareLinkPlaceMissing) {
+  // Stations complete (70), then link places 0..4 (120) leave 47: the spare place 5 is not
+  // taken, and every record still has its place.
+  DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
+  TestViewer t(d, 70 + 120 + 47);
+  EXPECT_EQ(LoadError(t), 0);
+  EXPECT_EQ(t.budget.LargestFreeBlock(), 47);
+  EXPECT_EQ(FindFirstLink(t.v, 3), 4);
+}
+
 TEST(LoadFastFile, RepeatedLoadsHoldTheSameMemory) {
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d, 100000);

@@ -12,7 +12,6 @@
 #include <cerrno>
 
 #include "common/host_socket.h"
-#include "common/program_exit.h"
 #include "viewer/remote/host_interface.h"
 #include "viewer/remote/host_socket_link.h"
 #include "viewer/remote/remote_dialogue.h"
@@ -46,7 +45,9 @@ void ServeAsResident(Viewer& v, int report) {
   if (!registered) {
     if (fd >= 0) close(fd);
     close(report);
-    throw ProgramExit{0, ""};
+    // The forked child must never return into its caller's code: in a process that runs the
+    // viewer in-process (a test, a fuzzer) that would be a second copy of the caller.
+    _exit(0);
   }
   Detach();
   const char yes = 1;
@@ -61,8 +62,9 @@ void ServeAsResident(Viewer& v, int report) {
 
 }  // namespace
 
-// The process that stays resident registers itself, so that the host sees its process id: a
-// child is forked first and tells the started process over a pipe whether the host took it.
+// The process that stays resident registers itself, so that the host sees its process id (the
+// peer credentials of a socket are those of the process that connected): a child is forked
+// first and tells the started process over a pipe whether the host took it.
 bool TryGoResident(Viewer& v) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
@@ -85,7 +87,7 @@ bool TryGoResident(Viewer& v) {
   }
   close(report[0]);
   ServeAsResident(v, report[1]);
-  return true;
+  _exit(0);
 }
 
 }  // namespace hop

@@ -1,0 +1,118 @@
+#include "map/svg_map.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+#include "map/html_page.h"
+
+namespace hop {
+namespace {
+
+TEST(XmlText, EscapesAndConverts) {
+  struct Case {
+    std::string in;
+    bool keepLines;
+    std::string out;
+  } cases[] = {
+      {"QQ0AA", false, "QQ0AA"},
+      {"a<b&c>d", false, "a&lt;b&amp;c&gt;d"},
+      {"\"'", false, "&quot;&apos;"},
+      {"M\x81nchen \xF8", false, "M\xC3\xBCnchen \xC2\xB0"},  // code page 437 to UTF-8
+      {"a\x01"
+       "b\tc",
+       false, "a?b\tc"},
+      {"eins\nzwei", false, "eins?zwei"},
+      {"eins\nzwei", true, "eins\nzwei"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XmlText(c.in, c.keepLines), c.out) << c.in;
+}
+
+TEST(ScriptSafeJson, NoTagCanEndTheScript) {
+  EXPECT_EQ(ScriptSafeJson(R"({"a":"</script><b>"})"), R"({"a":"\u003c/script>\u003cb>"})");
+}
+
+// Every element opened is closed, in order: enough to show that no text broke the markup.
+bool TagsBalance(const std::string& xml, std::string& problem) {
+  std::vector<std::string> open;
+  std::regex tag(R"(<(/?)([A-Za-z][A-Za-z0-9]*)[^<>]*?(/?)>)");
+  size_t tags = 0;
+  for (std::sregex_iterator i(xml.begin(), xml.end(), tag), end; i != end; ++i, ++tags) {
+    std::string name = (*i)[2];
+    if ((*i)[3] == "/") continue;
+    if ((*i)[1] == "/") {
+      if (open.empty() || open.back() != name) {
+        problem = "unexpected </" + name + ">";
+        return false;
+      }
+      open.pop_back();
+    } else {
+      open.push_back(name);
+    }
+  }
+  size_t lt = 0;
+  for (char c : xml) lt += c == '<';
+  if (lt != tags) {
+    problem = "a '<' that starts no tag";
+    return false;
+  }
+  if (!open.empty()) problem = "<" + open.back() + "> not closed";
+  return open.empty();
+}
+
+MapStation Station(const std::string& call, double lon, double lat, uint8_t type) {
+  MapStation s;
+  s.call = call;
+  s.type = type;
+  s.status = 0;
+  s.hasPosition = true;
+  s.lon = lon;
+  s.lat = lat;
+  s.locator = "JN48QM";
+  return s;
+}
+
+TEST(RenderSvgMap, MarkupStaysWellFormedWithAwkwardTexts) {
+  MapNetwork n;
+  n.stations = {Station("A&B<1", 9, 48, 0), Station("Q\"Q'", 10, 49, 1), Station("OHNE", 0, 0, 2)};
+  n.stations[0].qth = "<b>M\x81nchen</b>";
+  n.stations[2].hasPosition = false;
+  n.links = {MapLink{0, 1, 0, "9402", 9600, 6, 123.4}, MapLink{1, 2, 3, "9402", 1200, 255, {}}};
+  MapRoute route{{0, 1, 2}, "Route von A&B<1 nach OHNE\n\nA&B<1 <9600> Q\"Q' <>-X-<> OHNE\n"};
+  SvgMap map = RenderSvgMap(n, &route);
+  std::string problem;
+  EXPECT_TRUE(TagsBalance(map.svg, problem)) << problem;
+  EXPECT_NE(map.svg.find("data-call=\"A&amp;B&lt;1\""), std::string::npos);
+  EXPECT_NE(map.svg.find("data-qth=\"&lt;b&gt;M\xC3\xBCnchen&lt;/b&gt;\""), std::string::npos);
+  // The hop to the station without a position is not drawn; its ring neither.
+  std::regex hop(R"(<line class="route"[^>]*data-from)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(map.svg.begin(), map.svg.end(), hop),
+                          std::sregex_iterator()),
+            1);
+  EXPECT_EQ(map.svg.find("class=\"ring\" cx=\"0\""), std::string::npos);
+  EXPECT_NE(map.svg.find("xml:space=\"preserve\">A&amp;B&lt;1 &lt;9600&gt; Q&quot;Q&apos; "
+                         "&lt;&gt;-X-&lt;&gt; OHNE</text>"),
+            std::string::npos);
+  EXPECT_EQ(map.labelsPlaced, 2);
+}
+
+TEST(RenderSvgMap, StylesFollowTheCodes) {
+  EXPECT_STREQ(LinkStyleFor(0).word, "in Betrieb");
+  EXPECT_STREQ(LinkStyleFor(0).dash, "");
+  EXPECT_STREQ(LinkStyleFor(1).dash, LinkStyleFor(3).dash);  // planned and defective: dashed
+  EXPECT_STRNE(LinkStyleFor(1).dash, "");
+  EXPECT_STREQ(LinkStyleFor(2).dash, LinkStyleFor(5).dash);  // in test and unstable: dotted
+  EXPECT_STRNE(LinkStyleFor(2).dash, LinkStyleFor(1).dash);
+  EXPECT_STREQ(LinkStyleFor(4).dash, "");
+  EXPECT_STRNE(LinkStyleFor(4).color, LinkStyleFor(0).color);  // by wire: its own
+  EXPECT_STREQ(LinkStyleFor(9).word, "unbekannt");
+  EXPECT_STREQ(StationStyleFor(15).word, "Unbekannt");
+  EXPECT_STREQ(StationStyleFor(7).color, StationStyleFor(15).color);
+  for (int a = 0; a < 8; ++a)
+    for (int b = a + 1; b < 8; ++b)
+      EXPECT_STRNE(StationStyleFor(a).color, StationStyleFor(b).color) << a << " " << b;
+}
+
+}  // namespace
+}  // namespace hop
