@@ -149,6 +149,23 @@ TEST(UpdateRunFaults, UpdateFileUnreadableAfterTheOpen) {
   EXPECT_EQ(d.Links(), BaseLinks());
 }
 
+// An update file that is a pipe (or a device) could be read by the station pass alone; the link
+// updates would be lost while the run reports success. It is refused before anything changes.
+TEST(UpdateRunFaults, UpdateFileThatIsNoRegularFile) {
+  UpdateDir d(BaseStations(), BaseLinks());
+  for (const char* name : {"/dev/stdin", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    RunResult r = test::Run(Binary("hopbuild"), {name}, d.dir.path(), kHere,
+                            "DS:QQ0AA\r\nDL:QQ0BB,QQ0DD\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(MaskMemory(r.out), BuilderHead() + "\n Update-File " + name +
+                                     " kann nicht bearbeitet werden.\n"
+                                     " Programm vorzeitig beendet.\n\n");
+    EXPECT_EQ(d.Stations(), BaseStations());
+    EXPECT_EQ(d.Links(), BaseLinks());
+  }
+}
+
 const std::string kViewerHead = "\nHOPWATCH V" HOP_VERSION
                                 " - Auskunft \x81"
                                 "ber das Packet-Radio-Netz\n";

@@ -11,6 +11,7 @@
 #include "builder/station_updates.h"
 #include "builder/update_line.h"
 #include "builder/write_lists.h"
+#include "common/data_dir.h"
 #include "common/program_exit.h"
 #include "common/text_reader.h"
 
@@ -73,8 +74,10 @@ bool StationListHoldsMore(const BuilderTables& t) {
 }  // namespace
 
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName) {
+  // The file is read once per pass: a pipe or a device would give its lines to the station
+  // pass alone and the link updates would be lost, so only a regular file is taken.
   TextFileReader reader;
-  if (reader.Open(fileName) != 0)
+  if (reader.Open(fileName) != 0 || !IsPresentFile(fileName))
     StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.");
   reader.Close();
 
