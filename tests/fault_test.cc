@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "update_fixture.h"
@@ -230,6 +231,33 @@ TEST(ViewerFaults, FilesUnreadableAfterTheOpen) {
     RunResult r = test::Run(Binary("hopwatch"), {"QQ0AA"}, d.dir.path(), kHere);
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, kViewerHead + "\nRuntime error 5: read Hopwatch.STN: Input/output error\n");
+  }
+}
+
+// A not-via file that is a pipe or a device counts as absent, as every special file in the data
+// directory does: the route query answers as without the file (before, it waited for a writer
+// or read /dev/zero for ever).
+TEST(ViewerFaults, NotViaFileThatIsNoRegularFile) {
+  BuiltDir d;
+  RunResult plain = test::Run(Binary("hopwatch"), {"QQ0AA", "QQ0DD"}, d.dir.path(), kHere);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_NE(plain.out.find("Route von QQ0AA nach QQ0DD"), std::string::npos) << plain.out;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"device", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = d.dir / "hopwatch.n_v";
+    std::filesystem::remove(path);
+    c.make(path);
+    RunResult r = test::Run("/usr/bin/timeout", {"20", Binary("hopwatch"), "QQ0AA", "QQ0DD"},
+                            d.dir.path(), kHere);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
   }
 }
 
