@@ -107,6 +107,26 @@ TEST(BuildRunFaults, ListUnreadableAfterTheOpen) {
   }
 }
 
+// A link list that is a pipe or a device counts as missing: "Runtime error 2" naming it, the
+// old fast-load file kept (before, the build waited for a writer or read /dev/zero for ever).
+TEST(BuildRunFaults, LinkListThatIsNoRegularFile) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "device");
+    BuiltDir d;
+    std::string path = d.dir / "Hopwatch.LNK";
+    std::filesystem::remove(path);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", path);
+    }
+    RunResult r = test::Run("/usr/bin/timeout", {"20", Binary("hopbuild")}, d.dir.path(), kHere);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(LastLine(r.out), "Runtime error 2: open Hopwatch.LNK: No such file or directory");
+    EXPECT_EQ(ReadFile(d.dir / "Hopwatch.FST"), d.fast);
+  }
+}
+
 // Update run: a list whose new form cannot be written keeps its old bytes, with the message of
 // its kind; the other pass still runs. A limit of 100 bytes stops the new station list (three
 // lines) and lets the new link list (two lines of 36 bytes) through.

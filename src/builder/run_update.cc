@@ -11,7 +11,6 @@
 #include "builder/station_updates.h"
 #include "builder/update_line.h"
 #include "builder/write_lists.h"
-#include "common/data_dir.h"
 #include "common/program_exit.h"
 #include "common/text_reader.h"
 
@@ -75,9 +74,9 @@ bool StationListHoldsMore(const BuilderTables& t) {
 
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName) {
   // The file is read once per pass: a pipe or a device would give its lines to the station
-  // pass alone and the link updates would be lost, so only a regular file is taken.
+  // pass alone and the link updates would be lost; the reader takes regular files only.
   TextFileReader reader;
-  if (reader.Open(fileName) != 0 || !IsPresentFile(fileName))
+  if (reader.Open(fileName) != 0)
     StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.");
   reader.Close();
 

@@ -2,7 +2,6 @@
 #include "viewer/route/not_via.h"
 
 #include "common/cp437.h"
-#include "common/data_dir.h"
 #include "common/text_reader.h"
 #include "viewer/core/fast_file.h"
 
@@ -40,12 +39,10 @@ bool AddNotViaItem(Viewer& v, std::string_view item) {
 }
 
 void LoadNotViaFile(Viewer& v) {
-  // Only a regular file counts as present: a pipe would block the viewer, a device such as
-  // /dev/zero would never end.
-  std::string path = v.files.FileName(kNotViaFileName);
-  if (!IsPresentFile(path)) return;
+  // Only a regular file counts (the reader refuses pipes and devices, which would block the
+  // viewer or never end).
   TextFileReader reader;
-  if (reader.Open(path) != 0) return;
+  if (reader.Open(v.files.FileName(kNotViaFileName)) != 0) return;
   while (!reader.AtEnd()) AddNotViaItem(v, reader.ReadLine());
   reader.Close();
 }
