@@ -123,15 +123,16 @@ void WriteViewerData(const std::string& fast, const std::string& stations) {
   SetScratchMtime("Hopwatch.FST", 2000);
 }
 
-void RunUpdate(const std::string& updateText) {
+int RunUpdate(const std::string& updateText) {
   WriteScratchFile("update.txt", updateText);
   std::string name = ScratchDir() + "update.txt";
   DataDirPlaces places;
   places.digidata = ScratchDir();
   MemoryBudget budget(40000);
   StringSink out;
-  BuilderMain({{name}, {name}}, places, budget, out);
+  int status = BuilderMain({{name}, {name}}, places, budget, out);
   RequireNoTemporaryFiles();
+  return status;
 }
 
 void RequireNoTemporaryFiles() {

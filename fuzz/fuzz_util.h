@@ -35,8 +35,9 @@ DataFiles ScratchFiles();
 // the fast-load file newer than both lists.
 void WriteViewerData(const std::string& fast, const std::string& stations);
 // The update run as hopbuild runs it with one argument: the update file in the scratch
-// directory over the lists there, a small budget; then RequireNoTemporaryFiles.
-void RunUpdate(const std::string& updateText);
+// directory over the lists there, a small budget; then RequireNoTemporaryFiles. Returns the
+// exit status.
+int RunUpdate(const std::string& updateText);
 // Aborts when a run left a temporary file of the atomic writer in the scratch directory: every
 // replaced file is either renamed into place or removed.
 void RequireNoTemporaryFiles();
