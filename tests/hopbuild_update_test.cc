@@ -223,6 +223,26 @@ TEST(UpdateRun, StationsOutOfOrderAreWarnedAboutAndWrittenSorted) {
   EXPECT_EQ(d.Links(), BaseLinks());
 }
 
+// Baud rates are right-aligned in 6 characters; a wider number is written in full, without a
+// blank in front, in both lists. The entry number has no width of its own.
+TEST(UpdateRun, NumbersWiderThanTheirColumnsAreWrittenInFull) {
+  UpdateDir d(DosLines({"QQ0AA,255,O,9301,DI,FN,RM,438.200,1000000,QQ1AA,JO40AA,Aheim,Digi",
+                        "QQ0BB,0,T,9302,MB,DB,PC,,123456,QQ1BB,JO41BB,Bdorf,Box",
+                        "QQ0CC,0,T,9302,MB,DB,PC,,-99999,QQ1CC,JO42CC,Cdorf,Box"}),
+              DosLines({"QQ0BB,QQ0AA,OK,9301,1000000.5", "QQ0AA,QQ0CC,TE,9302,123456",
+                        "QQ0BB,QQ0CC,IS,9303,-1"}));
+  RunResult r = d.Update("");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(MaskMemory(r.out), UpdateOutput(3, 6));
+  EXPECT_EQ(d.Stations(),
+            DosLines({"QQ0AA    ,255,OK,9301,DI,FN,RM,  438.200,1000000,QQ1AA ,JO40AA,Aheim,Digi",
+                      "QQ0BB    ,0,TE,9302,MB,DB,PC,         ,123456,QQ1BB ,JO41BB,Bdorf,Box",
+                      "QQ0CC    ,0,TE,9302,MB,DB,PC,         ,-99999,QQ1CC ,JO42CC,Cdorf,Box"}));
+  EXPECT_EQ(d.Links(),
+            DosLines({"QQ0AA    ,QQ0BB    ,OK,9301,1000000", "QQ0AA    ,QQ0CC    ,TE,9302,123456",
+                      "QQ0BB    ,QQ0CC    ,IS,9303,    -1"}));
+}
+
 // A missing or unopenable update file changes nothing and prints no statistics.
 TEST(UpdateRun, UpdateFileThatCannotBeOpened) {
   for (bool directory : {false, true}) {
