@@ -243,7 +243,9 @@ TEST(UpdateRun, NumbersWiderThanTheirColumnsAreWrittenInFull) {
                       "QQ0BB    ,QQ0CC    ,IS,9303,    -1"}));
 }
 
-// A missing or unopenable update file changes nothing and prints no statistics.
+// A missing or unopenable update file changes nothing and prints no statistics. The run has
+// done nothing it was asked for, so it ends with the error number of the failed open (ENOENT 2,
+// EISDIR 21), not with the status of success.
 TEST(UpdateRun, UpdateFileThatCannotBeOpened) {
   for (bool directory : {false, true}) {
     SCOPED_TRACE(directory ? "directory" : "missing");
@@ -254,7 +256,7 @@ TEST(UpdateRun, UpdateFileThatCannotBeOpened) {
     }
     RunResult r =
         test::Run(Binary("hopbuild"), {"neu.upd"}, d.dir.path(), {{"DIGIDATA", std::nullopt}});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, directory ? 21 : 2);
     EXPECT_EQ(MaskMemory(r.out), BuilderHead() +
                                      "\n Update-File neu.upd kann nicht bearbeitet werden.\n"
                                      " Programm vorzeitig beendet.\n\n");
@@ -332,7 +334,7 @@ TEST(UpdateRun, UpdateFileNameOutsideAscii) {
   const std::string name = "m\xc3\xa4rz.upd";  // "märz.upd" in UTF-8
   RunResult missing = test::Run(Binary("hopbuild"), {name}, d.dir.path(),
                                 {{"DIGIDATA", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
-  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.status, 2);  // ENOENT
   EXPECT_EQ(MaskMemory(missing.out),
             "\nHOPBUILD V" HOP_VERSION
             " - \xc3\x9c"
