@@ -40,9 +40,6 @@ install: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
 
-bench: build
-	@sh bench/hopbuild_bench.sh $(BUILD)
-
 # Fuzzing: every fuzz/*_fuzz.cc target, FUZZ_SECONDS each, seeds from fuzz/corpus/<target>/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60

@@ -91,6 +91,7 @@ def show(name, remote, loc):
     r, l = statistics.median(remote) * 1e3, statistics.median(loc) * 1e3
     print(f"{name:15s} remote round trip {r:8.3f} ms   command line {l:8.3f} ms   "
           f"remote/command line {r / l:5.2f}")
+    print(f"RESULT\t{name} over hophost / on the command line\t{r / l:.2f}\t-")
 print(f"2500 stations, 3499 connections, {rounds} rounds each, medians")
 show("station report", remote_report, local_report)
 show("route", remote_route, local_route)

@@ -1,31 +1,14 @@
 // The viewer on a fuzzed fast-load file, station list and parameter: the load with its checks,
 // then the single query's readings (report with link list, searches, locator) as hopwatch runs
 // them. Input: fast-load file, "\n====\n", station list, "\n====\n", parameter.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdint>
 
 #include "fuzz_util.h"
 #include "viewer/core/command_line.h"
 
-namespace {
-
-void SetTime(const std::string& name, long seconds) {
-  timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  utimensat(AT_FDCWD, (hop::fuzz::ScratchDir() + name).c_str(), times, 0);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = hop::fuzz::SplitInput(data, size, 3);
-  hop::fuzz::WriteScratchFile("Hopwatch.FST", parts[0]);
-  hop::fuzz::WriteScratchFile("Hopwatch.STN", parts[1]);
-  hop::fuzz::WriteScratchFile("Hopwatch.LNK", "");
-  SetTime("Hopwatch.STN", 1000);
-  SetTime("Hopwatch.LNK", 1000);
-  SetTime("Hopwatch.FST", 2000);
+  hop::fuzz::WriteViewerData(parts[0], parts[1]);
   hop::DataDirPlaces places;
   places.digidata = hop::fuzz::ScratchDir();
   // Never without a parameter: that would try to go resident, which forks.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "update_fixture.h"
@@ -106,6 +107,26 @@ TEST(BuildRunFaults, ListUnreadableAfterTheOpen) {
   }
 }
 
+// A link list that is a pipe or a device counts as missing: "Runtime error 2" naming it, the
+// old fast-load file kept (before, the build waited for a writer or read /dev/zero for ever).
+TEST(BuildRunFaults, LinkListThatIsNoRegularFile) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "device");
+    BuiltDir d;
+    std::string path = d.dir / "Hopwatch.LNK";
+    std::filesystem::remove(path);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", path);
+    }
+    RunResult r = test::Run("/usr/bin/timeout", {"20", Binary("hopbuild")}, d.dir.path(), kHere);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(LastLine(r.out), "Runtime error 2: open Hopwatch.LNK: No such file or directory");
+    EXPECT_EQ(ReadFile(d.dir / "Hopwatch.FST"), d.fast);
+  }
+}
+
 // Update run: a list whose new form cannot be written keeps its old bytes, with the message of
 // its kind; the other pass still runs. A limit of 100 bytes stops the new station list (three
 // lines) and lets the new link list (two lines of 36 bytes) through.
@@ -147,6 +168,23 @@ TEST(UpdateRunFaults, UpdateFileUnreadableAfterTheOpen) {
                                    "Runtime error 5: read mem.upd: Input/output error\n");
   EXPECT_EQ(d.Stations(), BaseStations());
   EXPECT_EQ(d.Links(), BaseLinks());
+}
+
+// An update file that is a pipe (or a device) could be read by the station pass alone; the link
+// updates would be lost while the run reports success. It is refused before anything changes.
+TEST(UpdateRunFaults, UpdateFileThatIsNoRegularFile) {
+  UpdateDir d(BaseStations(), BaseLinks());
+  for (const char* name : {"/dev/stdin", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    RunResult r = test::Run(Binary("hopbuild"), {name}, d.dir.path(), kHere,
+                            "DS:QQ0AA\r\nDL:QQ0BB,QQ0DD\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(MaskMemory(r.out), BuilderHead() + "\n Update-File " + name +
+                                     " kann nicht bearbeitet werden.\n"
+                                     " Programm vorzeitig beendet.\n\n");
+    EXPECT_EQ(d.Stations(), BaseStations());
+    EXPECT_EQ(d.Links(), BaseLinks());
+  }
 }
 
 const std::string kViewerHead = "\nHOPWATCH V" HOP_VERSION
@@ -213,6 +251,33 @@ TEST(ViewerFaults, FilesUnreadableAfterTheOpen) {
     RunResult r = test::Run(Binary("hopwatch"), {"QQ0AA"}, d.dir.path(), kHere);
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, kViewerHead + "\nRuntime error 5: read Hopwatch.STN: Input/output error\n");
+  }
+}
+
+// A not-via file that is a pipe or a device counts as absent, as every special file in the data
+// directory does: the route query answers as without the file (before, it waited for a writer
+// or read /dev/zero for ever).
+TEST(ViewerFaults, NotViaFileThatIsNoRegularFile) {
+  BuiltDir d;
+  RunResult plain = test::Run(Binary("hopwatch"), {"QQ0AA", "QQ0DD"}, d.dir.path(), kHere);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_NE(plain.out.find("Route von QQ0AA nach QQ0DD"), std::string::npos) << plain.out;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"device", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = d.dir / "hopwatch.n_v";
+    std::filesystem::remove(path);
+    c.make(path);
+    RunResult r = test::Run("/usr/bin/timeout", {"20", Binary("hopwatch"), "QQ0AA", "QQ0DD"},
+                            d.dir.path(), kHere);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
   }
 }
 

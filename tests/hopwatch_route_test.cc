@@ -49,10 +49,14 @@ class RouteNet {
 };
 
 // The network of most cases. QQ0AA and QQ0BB share a locator; QQ0CC is 527 km from them at
-// 31 degrees, QQ0EE 171 km at 103 degrees; QQ0DD has no locator; QQ0MB is a mailbox.
+// 31 degrees, QQ0EE 171 km at 103 degrees; QQ0DD has no locator; QQ0MB is a mailbox. The pairs
+// QQ0YA/QQ0YB, QQ0YC/QQ0YD and QQ0YE/QQ0YF are neighbouring subsquares in the far north, one
+// subsquare (5 minutes of longitude) apart: 0.0034 km, 0.80 km and 1.45 km, all due east.
 std::string Stations() {
   return St("QQ0AA", "JN48QM") + St("QQ0BB", "JN48QM") + St("QQ0CC", "JO62QM") + St("QQ0DD", "") +
-         St("QQ0EE", "JN58TD") + St("QQ0MB", "JN48QN", "MB") + St("QQ0XX", "JN48QM");
+         St("QQ0EE", "JN58TD") + St("QQ0MB", "JN48QN", "MB") + St("QQ0XX", "JN48QM") +
+         St("QQ0YA", "AR09AX") + St("QQ0YB", "AR09BX") + St("QQ0YC", "AR05AA") +
+         St("QQ0YD", "AR05BA") + St("QQ0YE", "AR01AA") + St("QQ0YF", "AR01BA");
 }
 
 struct Case {
@@ -122,6 +126,26 @@ TEST(HopwatchRoute, RouteReports) {
        "Route von QQ0AA nach QQ0MB\n\n\n"
        "QQ0AA <9600> QQ0MB\n\n"
        "Qualit\x84t: 98% - Linkl\x84nge 5 km - Entfernung 5 km - Richtung 0\xF8\n\n"},
+      // Below one kilometre there is no direction, whatever the rounded figure; above it there
+      // is one, even where the figure rounds to 1.
+      {"a few metres",
+       Ln("QQ0YA", "QQ0YB"),
+       {"QQ0YA", "QQ0YB"},
+       "Route von QQ0YA nach QQ0YB\n\n\n"
+       "QQ0YA <9600> QQ0YB\n\n"
+       "Qualit\x84t: 98% - Linkl\x84nge 0 km - Entfernung 0 km\n\n"},
+      {"0.80 km",
+       Ln("QQ0YC", "QQ0YD"),
+       {"QQ0YC", "QQ0YD"},
+       "Route von QQ0YC nach QQ0YD\n\n\n"
+       "QQ0YC <9600> QQ0YD\n\n"
+       "Qualit\x84t: 98% - Linkl\x84nge 1 km - Entfernung 1 km\n\n"},
+      {"1.45 km",
+       Ln("QQ0YE", "QQ0YF"),
+       {"QQ0YE", "QQ0YF"},
+       "Route von QQ0YE nach QQ0YF\n\n\n"
+       "QQ0YE <9600> QQ0YF\n\n"
+       "Qualit\x84t: 98% - Linkl\x84nge 1 km - Entfernung 1 km - Richtung 90\xF8\n\n"},
       {"route ending at a mailbox, none through it",
        Ln("QQ0AA", "QQ0MB") + Ln("QQ0MB", "QQ0CC"),
        {"QQ0AA", "QQ0CC"},
@@ -375,6 +399,24 @@ TEST(HopwatchRoute, ConnectScript) {
     EXPECT_EQ(n.status, 0);
     EXPECT_FALSE(FileExists(net.work / c.file)) << c.file;
   }
+}
+
+// In a prefix run every route report asks for its own script, named after its destination.
+TEST(HopwatchRoute, PrefixRunWritesAScriptPerRoute) {
+  RouteNet net(
+      St("QQ0AA", "JN48QM") + St("QQ3A1", "JN48QM") + St("QQ3A2", "JN48QM") + St("QQ3B1", "JN48QM"),
+      Ln("QQ0AA", "QQ3A1", "OK", kWire) + Ln("QQ3A1", "QQ3A2", "OK", kWire) +
+          Ln("QQ0AA", "QQ3B1", "OK", kWire));
+  RunResult r = net.Watch({"QQ0AA", "qq3a", "C"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, net.Lead() + PrefixReport("QQ3A1") +
+                       "Route von QQ0AA nach QQ3A2\n\n\n"
+                       "QQ0AA <---> QQ3A1 <---> QQ3A2\n\n"
+                       "Qualit\x84t: 99% - Linkl\x84nge nicht bestimmbar - Entfernung nicht "
+                       "bestimmbar\n\n\n");
+  EXPECT_EQ(ReadFile(net.work / "QQ3A1.C"), "\xFE C QQ0AA\r\nC QQ3A1\r\n");
+  EXPECT_EQ(ReadFile(net.work / "QQ3A2.C"), "\xFE C QQ0AA\r\nC QQ3A1\r\nC QQ3A2\r\n");
+  EXPECT_FALSE(FileExists(net.work / "QQ3B1.C"));
 }
 
 TEST(HopwatchRoute, ConnectScriptWithUnsafeNameIsNotWritten) {

@@ -188,6 +188,24 @@ TEST(HopwatchSingleQuery, EachReadingOfOneParameter) {
                           "22' Ost, 52\xF8"
                           "31' Nord \n\n"},
                          {{"JNA8QM"}, "Keine Information gefunden\n\n"},
+                         // Characters 3 and 4 need only read as a number: a digit and a point,
+                         // a sign and a digit. Their codes then give far-off degrees.
+                         {{"JN4.QM"},
+                          "Locator JN4.QM   =  9\xF8"
+                          "22' Ost, 294\xF8"
+                          "31' Nord \n\n"},
+                         {{"JN+5QM"},
+                          "Locator JN+5QM   = ??\xF8?"
+                          "?'45\xF8"
+                          "31' Nord \n\n"},
+                         {{"JN..QM"}, "Keine Information gefunden\n\n"},
+                         {{"JN1EQM"}, "Keine Information gefunden\n\n"},
+                         // Seven characters: neither locator nor prefix; five: a prefix.
+                         {{"JN48QMX"}, "Keine Information gefunden\n\n"},
+                         {{"JN48Q"},
+                          "Suche nach Pr\x84"
+                          "fix: JN48Q    \n\nKeine Information gefunden\n\n"},
+                         {{"-5"}, "Suche nach QRG: -5. MHz\n\nKein Eintrag gefunden\n\n"},
                          {{"QQ0"},
                           "Suche nach Pr\x84"
                           "fix: QQ0      \n\nQQ0AA, QQ0BB, QQ0CC\n\n"},

@@ -74,6 +74,8 @@ bool StationListHoldsMore(const BuilderTables& t) {
 }  // namespace
 
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName) {
+  // The file is read once per pass: a pipe or a device would give its lines to the station
+  // pass alone and the link updates would be lost; the reader takes regular files only.
   TextFileReader reader;
   if (int err = reader.Open(fileName); err != 0)
     StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.", err);

@@ -30,7 +30,8 @@ TextFileReader::~TextFileReader() { Close(); }
 
 int TextFileReader::Open(const std::string& path) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking in the open: a pipe without a writer must not stop the program there.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
   int err = 0;
@@ -38,6 +39,10 @@ int TextFileReader::Open(const std::string& path) {
     err = errno;
   else if (S_ISDIR(st.st_mode))
     err = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    err = ENOENT;  // a pipe or a device is no text file here (it may block or never end)
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    err = errno;
   if (err != 0) {
     ::close(fd);
     return err;

@@ -15,7 +15,8 @@ class TextFileReader {
   TextFileReader& operator=(const TextFileReader&) = delete;
   ~TextFileReader();
 
-  // Opens the file; returns 0 or the errno value. A directory cannot be opened (EISDIR).
+  // Opens the file; returns 0 or the errno value. A directory cannot be opened (EISDIR); a
+  // pipe, socket or device counts as no file (ENOENT), since it may block or never end.
   int Open(const std::string& path);
   // True when no character is left, or the next one is Ctrl-Z.
   bool AtEnd();

@@ -3,6 +3,8 @@
 #include "common/text_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -107,6 +109,24 @@ TEST(TextFileReaderTest, OpenFailures) {
   EXPECT_EQ(reader.Open(dir.path()), EISDIR);
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.ReadLine(), "");
+}
+
+// A pipe without a writer would block the open, a device such as /dev/zero would never end:
+// neither counts as a file. A link to a regular file does, and the reader reads normally after
+// the open that did not block.
+TEST(TextFileReaderTest, OnlyRegularFilesAreOpened) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  TextFileReader reader;
+  EXPECT_EQ(reader.Open(dir / "fifo"), ENOENT);
+  EXPECT_EQ(reader.Open("/dev/zero"), ENOENT);
+  EXPECT_EQ(reader.Open("/dev/null"), ENOENT);
+  test::WriteFile(dir / "list.txt", "A\r\nB");
+  ASSERT_EQ(::symlink((dir / "list.txt").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(reader.Open(dir / "link"), 0);
+  EXPECT_EQ(reader.ReadLine(), "A");
+  EXPECT_EQ(reader.ReadLine(), "B");
+  EXPECT_TRUE(reader.AtEnd());
 }
 
 }  // namespace

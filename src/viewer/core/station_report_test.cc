@@ -211,6 +211,182 @@ TEST(ShowStationInfo, RemoteLinesAreCutAt255) {
   EXPECT_EQ(t.host.got[3].text, frequencies.substr(0, 255));
 }
 
+// QTH and Infos from the station's line: the texts before and after its last comma, blanks in
+// front removed; the line only when one of them is left.
+TEST(ShowStationInfo, FreeTextsOfTheLine) {
+  struct Case {
+    std::string line;
+    std::string shown;  // "" for no line
+  } cases[] = {
+      {"QQ0AA    ,1,OK,Ort,Info", "QTH: Ort ,  Infos: Info"},
+      {"QQ0AA    ,1,   ,  Info  ", "Infos: Info  "},
+      {"QQ0AA    ,1,Ort,   ", "QTH: Ort"},
+      {"QQ0AA    ,1,,,", ""},
+      {"QQ0AA    Nur Text", "Infos: QQ0AA    Nur Text"},
+      {"QQ0AA    ,", "QTH: QQ0AA    "},
+      {"QQ0AA    ,1, Ort mit Blanks , Info, mit Komma", "QTH: Info ,  Infos: mit Komma"},
+      {"QQ0AA    ,M\x81nchen,Gr\x81\xE1 Gott", "QTH: M\x81nchen ,  Infos: Gr\x81\xE1 Gott"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DataDirFixture d(FastFileBytes({Station("QQ0AA")}, {}), c.line + "\r\n");
+    std::string middle = c.shown.empty() ? "" : c.shown + "\n";
+    TestViewer local(d);
+    ASSERT_TRUE(ShowStationInfo(Loaded(local, "QQ0AA    ")));
+    EXPECT_NE(
+        local.console.data.find("\nLocator: unbekannt\n" + middle + "Benutzer-Frequenzen: \n"),
+        std::string::npos)
+        << local.console.data;
+
+    TestViewer remote(d, 1 << 30, true);
+    ASSERT_TRUE(ShowStationInfo(Loaded(remote, "QQ0AA    ")));
+    ASSERT_EQ(remote.host.got.size(), c.shown.empty() ? 3u : 4u);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(remote.host.got[2].text, c.shown + "\r");
+    }
+  }
+}
+
+// The frequency block by the first entry and by each entry's frequency text: "-1.0" anywhere
+// or nine blanks in the first entry stand alone; otherwise every entry of the call gets a line,
+// duplex from "  438.200" on (four-digit frequencies included), simplex above nine blanks.
+TEST(ShowStationInfo, FrequencyBlock) {
+  struct Entry {
+    const char* qrg;
+    int32_t baud;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    std::vector<std::string> console;  // the lines under "Benutzer-Frequenzen: "
+    std::vector<std::string> remote;
+  } cases[] = {
+      {"first entry without frequency",
+       {{"         ", 1200}, {"  438.300", 1200}},
+       {"unbekannt"},
+       {"unbekannt"}},
+      {"-1.0 inside the first entry's text",
+       {{"  -1.05  ", 1200}, {"  438.300", 1200}},
+       {"keine UserQRG"},
+       {"keine UserQRG"}},
+      {"each entry by its text",
+       {{"  438.199", 1200},
+        {" 1296.000", 9600},
+        {"   50.000", 300},
+        {"  440.000", 19200},
+        {"         ", 2400},
+        {"  438.200", 1200}},
+       {"  438.199 simplex   1200 Baud", " 1296.000 duplex    9600 Baud",
+        "   50.000 simplex    300 Baud", "  440.000 duplex   19200 Baud",
+        "                    2400 Baud", "  438.200 duplex    1200 Baud"},
+       {"  438.199 simplex   1200 Baud", " 1296.000 duplex    9600 Baud",
+        "   50.000 simplex    300 Baud", "  440.000 duplex   19200 Baud",
+        "                     2400 Baud", "  438.200 duplex    1200 Baud"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<StationRecord> records;
+    for (const Entry& e : c.entries) {
+      StationRecord s = Station("QQ0AA");
+      s.UserQrg = e.qrg;
+      s.Baud = e.baud;
+      records.push_back(s);
+    }
+    // The next call's entry is not walked.
+    StationRecord next = Station("QQ0AB");
+    next.UserQrg = "  145.000";
+    records.push_back(next);
+    DataDirFixture d(FastFileBytes(records, {}), "QQ0AA    \r\n");
+
+    TestViewer local(d);
+    ASSERT_TRUE(ShowStationInfo(Loaded(local, "QQ0AA    ")));
+    std::string lines = "Benutzer-Frequenzen: \n";
+    for (const std::string& l : c.console) lines += l + "\n";
+    EXPECT_NE(local.console.data.find("\n" + lines + "\nLinks "), std::string::npos)
+        << local.console.data;
+
+    TestViewer remote(d, 1 << 30, true);
+    ASSERT_TRUE(ShowStationInfo(Loaded(remote, "QQ0AA    ")));
+    std::string text = "Benutzer-Frequenzen: \r";
+    for (const std::string& l : c.remote) text += l + "\r";
+    ASSERT_EQ(remote.host.got.size(), 4u);
+    EXPECT_EQ(remote.host.got[3].text, text);
+  }
+}
+
+// The words of the first two lines for every code, in both forms; codes without a word of their
+// own show the last row's word (status: none).
+TEST(ShowStationInfo, WordsOfTheCodes) {
+  struct Case {
+    uint8_t status, type, software, hardware;
+    const char* stand;
+    std::string line1, line2, remote2;  // remote2 empty: as line2
+  } cases[] = {
+      {0, 0, 0, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: Flexnet ,  Hardware: TNC", ""},
+      {1, 1, 1, 1, "9512", "(geplant)  Stand: 12/95",
+       "Typ: Mailbox ,  Software: TheNet ,  Hardware: RMNC", ""},
+      {2, 2, 2, 2, "0001", "(im Test)  Stand: 01/00",
+       "Typ: Link-Digi ,  Software: TheNode ,  Hardware: FALCon", ""},
+      {3, 3, 3, 3, "9706", "(defekt)  Stand: 06/97",
+       "Typ: Gateway ,  Software: TheNetNode ,  Hardware: Sepran", ""},
+      {4, 4, 4, 4, "9310", "(per Draht)  Stand: 10/93",
+       "Typ: Cluster-Node ,  Software: KAM-Node ,  Hardware: PC", ""},
+      {5, 5, 5, 5, "9310", "(instabil)  Stand: 10/93",
+       "Typ: Wetter-Stn ,  Software: Wampes ,  Hardware: Atari-ST", ""},
+      {6, 6, 6, 6, "9310", "  Stand: 10/93",
+       "Typ: TCP/IP-Server ,  Software: DXL-Node ,  Hardware: Amiga",
+       "Typ: TCP/IP-Server ,  Software: XDL-Node ,  Hardware: Amiga"},
+      {255, 7, 7, 7, "9310", "  Stand: 10/93",
+       "Typ: Unbekannt ,  Software: BayComNode ,  Hardware: Unix", ""},
+      {0, 255, 8, 8, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Unbekannt ,  Software: DigiWare ,  Hardware: unbekannt", ""},
+      {0, 0, 9, 255, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: SNet ,  Hardware: unbekannt", ""},
+      {0, 0, 10, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: BPQ-Switch ,  Hardware: TNC", ""},
+      {0, 0, 11, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: DieBox ,  Hardware: TNC", ""},
+      {0, 0, 12, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: unbekannt ,  Hardware: TNC", ""},
+      {0, 0, 13, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: FBB-Server ,  Hardware: TNC", ""},
+      {0, 0, 14, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: BayCom-Mailbox ,  Hardware: TNC", ""},
+      {0, 0, 15, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: TCP/IP ,  Hardware: TNC", ""},
+      {0, 0, 16, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: DX-Cluster ,  Hardware: TNC",
+       "Typ: Digipeater ,  Software: DC-Cluster ,  Hardware: TNC"},
+      {0, 0, 17, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: unbekannt ,  Hardware: TNC", ""},
+      {0, 0, 255, 0, "9310", "(in Betrieb)  Stand: 10/93",
+       "Typ: Digipeater ,  Software: unbekannt ,  Hardware: TNC", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line2);
+    StationRecord s = Station("QQ0AA");
+    s.Status = c.status;
+    s.Type = c.type;
+    s.Software = c.software;
+    s.Hardware = c.hardware;
+    s.Stand = c.stand;
+    DataDirFixture d(FastFileBytes({s}, {}), "QQ0AA    \r\n");
+    std::string line1 = "Informationen zu QQ0AA    " + c.line1;
+
+    TestViewer local(d);
+    ASSERT_TRUE(ShowStationInfo(Loaded(local, "QQ0AA    ")));
+    EXPECT_TRUE(local.console.data.starts_with(line1 + "\n" + c.line2 + "\n"))
+        << local.console.data;
+
+    TestViewer remote(d, 1 << 30, true);
+    ASSERT_TRUE(ShowStationInfo(Loaded(remote, "QQ0AA    ")));
+    ASSERT_FALSE(remote.host.got.empty());
+    EXPECT_EQ(remote.host.got[0].text,
+              "\r" + line1 + "\r" + (c.remote2.empty() ? c.line2 : c.remote2) + "\r");
+  }
+}
+
 TEST(ShowLinkList, Columns) {
   std::vector<StationRecord> stations = {Station("QQ0AA", "JN48QM"), Station("QQ0BB", "JN48QM"),
                                          Station("QQ0CC"), Station("QQ0DDEEFF", "JN58TD"),
@@ -237,6 +413,27 @@ TEST(ShowLinkList, Columns) {
   ShowLinkList(t.v, 6);
   ShowLinkList(t.v, 0);
   EXPECT_EQ(t.console.data, "");
+}
+
+// JO48PM lies ten degrees north of JN48QM and a twelfth of a degree west: 1111.8 km at a course
+// of 359.75 degrees, printed as 360. Every status word of a link, none from code 6 on.
+TEST(ShowLinkList, CourseRoundedTo360AndStatusWords) {
+  struct Case {
+    uint8_t status;
+    std::string word;
+  } cases[] = {
+      {0, "  in Betrieb "}, {1, "  geplant "},  {2, "  im Test "}, {3, "  defekt "},
+      {4, "  per Draht "},  {5, "  instabil "}, {6, ""},           {200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    DataDirFixture d(FastFileBytes({Station("QQ0AA", "JN48QM"), Station("QQ0BB", "JO48PM")},
+                                   {Link(1, 2, c.status, 9600), Link(2, 1)}));
+    TestViewer t(d);
+    ASSERT_TRUE(LoadFastFile(t.v));
+    ShowLinkList(t.v, 1);
+    EXPECT_EQ(t.console.data, "QQ0BB     JO48PM   1112 km  360\xF8  02/94   9600" + c.word + "\n");
+  }
 }
 
 }  // namespace

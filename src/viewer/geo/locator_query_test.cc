@@ -41,6 +41,17 @@ TEST(ShowLocator, BothChannels) {
        jn48 + "\n\nEntfernung zu jn48qm : 0 km\nRichtung von jn48qm aus : -\n\n",
        {{"\r" + jn48 + "\r", 0, 0},
         {"Entfernung zu jn48qm : 0 km\rRichtung von jn48qm aus : -\r", 0, 0}}},
+      // A course a quarter of a degree west of north is printed as 360.
+      {"JO48PM   ",
+       "JN48QM",
+       "Locator JO48PM   =  9\xF8"
+       "17' Ost, 58\xF8"
+       "31' Nord \n\nEntfernung zu JN48QM : 1112 km\nRichtung von JN48QM aus : 360\xF8\n\n",
+       {{"\rLocator JO48PM   =  9\xF8"
+         "17' Ost, 58\xF8"
+         "31' Nord \r",
+         0, 0},
+        {"Entfernung zu JN48QM : 1112 km\rRichtung von JN48QM aus : 360\xF8\r", 0, 0}}},
       {"JN48QM   ", "JO62QMX", jn48 + "\n\n", {{"\r" + jn48 + "\r", 0, 0}}},
       {"JN48QM   ", "", jn48 + "\n\n", {{"\r" + jn48 + "\r", 0, 0}}},
       // Nine blanks (a remote user typed nothing): far off the globe, not determinable; the

@@ -39,6 +39,8 @@ bool AddNotViaItem(Viewer& v, std::string_view item) {
 }
 
 void LoadNotViaFile(Viewer& v) {
+  // Only a regular file counts (the reader refuses pipes and devices, which would block the
+  // viewer or never end).
   TextFileReader reader;
   if (reader.Open(v.files.FileName(kNotViaFileName)) != 0) return;
   while (!reader.AtEnd()) AddNotViaItem(v, reader.ReadLine());
