@@ -178,7 +178,7 @@ TEST(UpdateRunFaults, UpdateFileThatIsNoRegularFile) {
     SCOPED_TRACE(name);
     RunResult r = test::Run(Binary("hopbuild"), {name}, d.dir.path(), kHere,
                             "DS:QQ0AA\r\nDL:QQ0BB,QQ0DD\r\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);  // the reader refuses it as ENOENT; no success for a run not done
     EXPECT_EQ(MaskMemory(r.out), BuilderHead() + "\n Update-File " + name +
                                      " kann nicht bearbeitet werden.\n"
                                      " Programm vorzeitig beendet.\n\n");
