@@ -219,7 +219,7 @@ TEST(ViewerFaults, FastFileCutShortOrTooLong) {
     SetMtime(d.dir / "Hopwatch.LNK", 1000);
     SetMtime(d.dir / "Hopwatch.FST", 2000);
     RunResult r = test::Run(Binary("hopwatch"), {"/STAT"}, d.dir.path(), kHere);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.loads ? 0 : 4);
     if (c.loads) {
       EXPECT_TRUE(r.out.starts_with(kViewerHead + "\n")) << r.out;
       EXPECT_EQ(r.out.find("Inkonsistente"), std::string::npos) << r.out;
@@ -239,7 +239,7 @@ TEST(ViewerFaults, FilesUnreadableAfterTheOpen) {
     SetMtime(d.dir / "Hopwatch.STN", 1000);
     SetMtime(d.dir / "Hopwatch.LNK", 1000);
     RunResult r = test::Run(Binary("hopwatch"), {"QQ0AA"}, d.dir.path(), kHere);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.out, kViewerHead + kError6);
   }
   {
