@@ -178,7 +178,7 @@ TEST(UpdateRunFaults, UpdateFileThatIsNoRegularFile) {
     SCOPED_TRACE(name);
     RunResult r = test::Run(Binary("hopbuild"), {name}, d.dir.path(), kHere,
                             "DS:QQ0AA\r\nDL:QQ0BB,QQ0DD\r\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);  // the reader refuses it as ENOENT; no success for a run not done
     EXPECT_EQ(MaskMemory(r.out), BuilderHead() + "\n Update-File " + name +
                                      " kann nicht bearbeitet werden.\n"
                                      " Programm vorzeitig beendet.\n\n");
@@ -219,7 +219,7 @@ TEST(ViewerFaults, FastFileCutShortOrTooLong) {
     SetMtime(d.dir / "Hopwatch.LNK", 1000);
     SetMtime(d.dir / "Hopwatch.FST", 2000);
     RunResult r = test::Run(Binary("hopwatch"), {"/STAT"}, d.dir.path(), kHere);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.loads ? 0 : 4);
     if (c.loads) {
       EXPECT_TRUE(r.out.starts_with(kViewerHead + "\n")) << r.out;
       EXPECT_EQ(r.out.find("Inkonsistente"), std::string::npos) << r.out;
@@ -239,7 +239,7 @@ TEST(ViewerFaults, FilesUnreadableAfterTheOpen) {
     SetMtime(d.dir / "Hopwatch.STN", 1000);
     SetMtime(d.dir / "Hopwatch.LNK", 1000);
     RunResult r = test::Run(Binary("hopwatch"), {"QQ0AA"}, d.dir.path(), kHere);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.out, kViewerHead + kError6);
   }
   {

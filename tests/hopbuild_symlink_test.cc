@@ -10,7 +10,8 @@ namespace {
 
 TEST(HopbuildSymlink, FastFileBehindALinkIsReplacedAtItsTarget) {
   TempDir data, elsewhere;
-  WriteFile(data / "Hopwatch.STN", "QQ0AA,0,OK,9310,DI,FN,RM,438.300,1200,QQ1XY,JN48QM,Berg,Info\r\n");
+  WriteFile(data / "Hopwatch.STN",
+            "QQ0AA,0,OK,9310,DI,FN,RM,438.300,1200,QQ1XY,JN48QM,Berg,Info\r\n");
   WriteFile(data / "Hopwatch.LNK", "");
   WriteFile(elsewhere / "fast.bin", "old");
   ASSERT_EQ(symlink((elsewhere / "fast.bin").c_str(), (data / "Hopwatch.FST").c_str()), 0);

@@ -223,7 +223,29 @@ TEST(UpdateRun, StationsOutOfOrderAreWarnedAboutAndWrittenSorted) {
   EXPECT_EQ(d.Links(), BaseLinks());
 }
 
-// A missing or unopenable update file changes nothing and prints no statistics.
+// Baud rates are right-aligned in 6 characters; a wider number is written in full, without a
+// blank in front, in both lists. The entry number has no width of its own.
+TEST(UpdateRun, NumbersWiderThanTheirColumnsAreWrittenInFull) {
+  UpdateDir d(DosLines({"QQ0AA,255,O,9301,DI,FN,RM,438.200,1000000,QQ1AA,JO40AA,Aheim,Digi",
+                        "QQ0BB,0,T,9302,MB,DB,PC,,123456,QQ1BB,JO41BB,Bdorf,Box",
+                        "QQ0CC,0,T,9302,MB,DB,PC,,-99999,QQ1CC,JO42CC,Cdorf,Box"}),
+              DosLines({"QQ0BB,QQ0AA,OK,9301,1000000.5", "QQ0AA,QQ0CC,TE,9302,123456",
+                        "QQ0BB,QQ0CC,IS,9303,-1"}));
+  RunResult r = d.Update("");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(MaskMemory(r.out), UpdateOutput(3, 6));
+  EXPECT_EQ(d.Stations(),
+            DosLines({"QQ0AA    ,255,OK,9301,DI,FN,RM,  438.200,1000000,QQ1AA ,JO40AA,Aheim,Digi",
+                      "QQ0BB    ,0,TE,9302,MB,DB,PC,         ,123456,QQ1BB ,JO41BB,Bdorf,Box",
+                      "QQ0CC    ,0,TE,9302,MB,DB,PC,         ,-99999,QQ1CC ,JO42CC,Cdorf,Box"}));
+  EXPECT_EQ(d.Links(),
+            DosLines({"QQ0AA    ,QQ0BB    ,OK,9301,1000000", "QQ0AA    ,QQ0CC    ,TE,9302,123456",
+                      "QQ0BB    ,QQ0CC    ,IS,9303,    -1"}));
+}
+
+// A missing or unopenable update file changes nothing and prints no statistics. The run has
+// done nothing it was asked for, so it ends with the error number of the failed open (ENOENT 2,
+// EISDIR 21), not with the status of success.
 TEST(UpdateRun, UpdateFileThatCannotBeOpened) {
   for (bool directory : {false, true}) {
     SCOPED_TRACE(directory ? "directory" : "missing");
@@ -234,7 +256,7 @@ TEST(UpdateRun, UpdateFileThatCannotBeOpened) {
     }
     RunResult r =
         test::Run(Binary("hopbuild"), {"neu.upd"}, d.dir.path(), {{"DIGIDATA", std::nullopt}});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, directory ? 21 : 2);
     EXPECT_EQ(MaskMemory(r.out), BuilderHead() +
                                      "\n Update-File neu.upd kann nicht bearbeitet werden.\n"
                                      " Programm vorzeitig beendet.\n\n");
@@ -312,7 +334,7 @@ TEST(UpdateRun, UpdateFileNameOutsideAscii) {
   const std::string name = "m\xc3\xa4rz.upd";  // "märz.upd" in UTF-8
   RunResult missing = test::Run(Binary("hopbuild"), {name}, d.dir.path(),
                                 {{"DIGIDATA", std::nullopt}, {"LC_ALL", "C.UTF-8"}});
-  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.status, 2);  // ENOENT
   EXPECT_EQ(MaskMemory(missing.out),
             "\nHOPBUILD V" HOP_VERSION
             " - \xc3\x9c"

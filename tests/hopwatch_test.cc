@@ -387,7 +387,7 @@ TEST(HopwatchLoad, RefusedFastLoadFiles) {
     Network net;
     c.damage(net.dir);
     RunResult r = net.Watch({"QQ0AA"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 4);  // not answered: no status of success
     EXPECT_EQ(r.out, "\n" + kBanner + "\n" + c.message);
   }
 }
@@ -406,7 +406,7 @@ TEST(HopwatchLoad, UnreadableFiles) {
   Network net;
   chmod((net.dir / "Hopwatch.FST").c_str(), 0);
   RunResult r = WatchWithoutPrivileges(net, {"QQ0AA"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "\n" + kBanner +
                        "\n\nHopwatch.FST kann nicht ge\x94"
                        "ffnet werden.\n\n"

@@ -11,7 +11,9 @@
 namespace hop {
 
 std::string BuilderBanner() {
-  return "HOPBUILD V" HOP_VERSION " - \x9a" "bersetzt Stations- und Linkliste f\x81r HOPWATCH";
+  return "HOPBUILD V" HOP_VERSION
+         " - \x9a"
+         "bersetzt Stations- und Linkliste f\x81r HOPWATCH";
 }
 
 void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
@@ -42,8 +44,8 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
 }
 
 void ShowBuilderStatistics(BuilderTables& t) {
-  t.out.Write("\nAnzahl der Eintr\x84ge: " + std::to_string(t.StationCount) + " (max: " +
-              std::to_string(t.MaxStations) + ") - Anzahl der Links: " +
+  t.out.Write("\nAnzahl der Eintr\x84ge: " + std::to_string(t.StationCount) +
+              " (max: " + std::to_string(t.MaxStations) + ") - Anzahl der Links: " +
               std::to_string(t.LinkCount) + " (max: " + std::to_string(t.MaxLinks) + ")\n");
   t.out.Write("Freier Speicher: noch " + std::to_string(t.budget.LargestFreeBlock()) + " Bytes \n");
   t.out.Write("\n");

@@ -23,7 +23,8 @@ inline constexpr int kStationSlotCap = 3800;
 inline constexpr int kLinkSlotCap = 9300;
 
 struct BuilderTables {
-  BuilderTables(DataFiles f, MemoryBudget& b, OutputSink& o) : files(std::move(f)), budget(b), out(o) {}
+  BuilderTables(DataFiles f, MemoryBudget& b, OutputSink& o)
+      : files(std::move(f)), budget(b), out(o) {}
 
   DataFiles files;
   MemoryBudget& budget;

@@ -113,6 +113,27 @@ TEST(ChangeLink, ChangesTheLastPairAndCopiesItBack) {
   EXPECT_FALSE(ChangeLink(table.t, "ML:QQ0AA,QQ0XX,D,9312,"));
 }
 
+// The status letter of a change: O, T, P, D, W and I decide, in either case; anything else, an
+// empty field included, keeps the old status (here 6, which no letter gives). Both records get
+// the result.
+TEST(ChangeLink, StatusLettersOfAChange) {
+  struct Case {
+    const char* field;
+    int status;
+  } cases[] = {
+      {"O", 0},  {"ok", 0}, {"T", 2}, {"P", 1}, {"D", 3}, {"W", 4},
+      {"wi", 4}, {"I", 5},  {"X", 6}, {"", 6},  {"K", 6}, {"9", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Table table(100, {{1, 2}, {2, 1}});
+    table.t.links[1].Status = table.t.links[2].Status = 6;
+    EXPECT_TRUE(ChangeLink(table.t, std::string("ML:QQ0AA,QQ0BB,") + c.field + ",9312,9600"));
+    EXPECT_EQ(table.t.links[1].Status, c.status);
+    EXPECT_EQ(table.t.links[2].Status, c.status);
+  }
+}
+
 TEST(ChangeLink, BaudRatesThatAreNoNumbersKeepTheOldOne) {
   for (const char* baud : {"", "abc", "5.", "1E", "3000000000", "1E999", "9600,1"}) {
     SCOPED_TRACE(baud);

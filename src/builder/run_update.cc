@@ -26,12 +26,13 @@ struct PassOperations {
   std::function<void(BuilderTables&, const std::string&)> remove;
 };
 
-// Ends the run because the update file cannot be opened; `why` completes the first line.
+// Ends the run because the update file cannot be opened; `why` completes the first line. The
+// status is the error number of the open: the run did not do what it was asked.
 [[noreturn]] void StopForUpdateFile(BuilderTables& t, const std::string& displayName,
-                                    std::string_view why) {
+                                    std::string_view why, int err) {
   t.out.Write("\n Update-File " + displayName + std::string(why) + "\n");
   t.out.Write(" Programm vorzeitig beendet.\n\n");
-  throw ProgramExit{0, ""};
+  throw ProgramExit{err, ""};
 }
 
 // One pass over the whole file; the line counter runs on across both passes (signed 16-bit).
@@ -76,8 +77,8 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
   // The file is read once per pass: a pipe or a device would give its lines to the station
   // pass alone and the link updates would be lost; the reader takes regular files only.
   TextFileReader reader;
-  if (reader.Open(fileName) != 0)
-    StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.");
+  if (int err = reader.Open(fileName); err != 0)
+    StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.", err);
   reader.Close();
 
   WriteStageLine(t.out, "Digipeater laden ");
@@ -95,10 +96,11 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
   SwitchToLinkTable(t);
   WriteStageLine(t.out, "Linktabelle aufbauen ");
   ReadLinkList(t);
-  if (reader.Open(fileName) != 0)
+  if (int err = reader.Open(fileName); err != 0)
     StopForUpdateFile(t, displayName,
                       " kann nicht ge\x94"
-                      "ffnet werden.");
+                      "ffnet werden.",
+                      err);
   WriteStageLine(t.out, "Link-Update bearbeiten ");
   RunPass(t, reader, lineCounter, {'L', ChangeLink, AddLink, RemoveLink});
   reader.Close();

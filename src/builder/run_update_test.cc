@@ -60,7 +60,9 @@ const std::string kHead = "\nHOPBUILD V" HOP_VERSION
 
 TEST(RunUpdate, UpdateFileGoneBeforeTheLinkPass) {
   UpdateRun run("\n\rLinktabelle aufbauen \r\n");
-  EXPECT_EQ(run.status, 0);
+  // Half the update is applied: no success, but the error number of the failed open, as before
+  // the station pass.
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, kHead +
                          "\n\rDigipeater laden \r\n\n\rDigi-Update bearbeiten \r\n"
                          "\n\rDigidaten sortieren und speichern\r\n\n\rLinktabelle aufbauen \r\n"

@@ -49,6 +49,39 @@ TEST(ChangeStation, FieldTwoCountsFromTheLastEntryOfTheCall) {
   }
 }
 
+// The letters of a change: status O P T D I decide and anything else keeps the old status; the
+// type letters of the table decide, D with any second character among them, anything else keeps
+// the old type (kKeep). Each case runs on two old records, so that keeping shows whatever code a
+// fault might put in instead.
+TEST(ChangeStation, StatusAndTypeLettersOfAChange) {
+  constexpr int kKeep = -1;
+  struct Case {
+    const char* status;
+    int statusCode;
+    const char* type;
+    int typeCode;
+  } cases[] = {
+      {"O", 0, "DI", 0},   {"ok", 0, "di", 0},     {"P", 1, "M", 1},         {"T", 2, "L", 2},
+      {"D", 3, "G", 3},    {"I", 5, "DX", 4},      {"W", kKeep, "W", 5},     {"X", kKeep, "T", 6},
+      {"", kKeep, "U", 7}, {"9", kKeep, "DQ", 15}, {"K", kKeep, "X", kKeep}, {"", kKeep, "", kKeep},
+  };
+  struct Old {
+    uint8_t status, type;
+  } olds[] = {{4, 8}, {1, 2}};
+  for (const Case& c : cases) {
+    for (const Old& old : olds) {
+      SCOPED_TRACE(std::string(c.status) + "/" + c.type + " on " + std::to_string(old.status));
+      Table table;
+      table.t.stations[5].Status = old.status;
+      table.t.stations[5].Type = old.type;
+      std::string line = std::string("MS:QQ0CC,0,") + c.status + ",," + c.type + ",,,,,,,,";
+      EXPECT_TRUE(ChangeStation(table.t, line));
+      EXPECT_EQ(table.t.stations[5].Status, c.statusCode == kKeep ? old.status : c.statusCode);
+      EXPECT_EQ(table.t.stations[5].Type, c.typeCode == kKeep ? old.type : c.typeCode);
+    }
+  }
+}
+
 TEST(ChangeStation, EntryTextWithFewerThanTwoCommasChangesNothing) {
   for (const char* line : {"MS:QQ0AA", "MS:QQ0AA,0", "MS:"}) {
     SCOPED_TRACE(line);

@@ -10,7 +10,8 @@ void WriteFastFile(BuilderTables& t) {
   if (t.LinkCount > t.MaxLinks) t.LinkCount = t.MaxLinks;
   std::string path = t.files.FileName(kFastFileName);
   AtomicFileWriter file;
-  if (int err = file.Open(ReplacementTarget(path)); err != 0) ThrowRuntimeError(err, "create", path);
+  if (int err = file.Open(ReplacementTarget(path)); err != 0)
+    ThrowRuntimeError(err, "create", path);
   auto write = [&](const std::string& bytes) {
     if (int err = file.Write(bytes); err != 0) ThrowRuntimeError(err, "write", path);
   };
@@ -19,14 +20,17 @@ void WriteFastFile(BuilderTables& t) {
   EncodeInt16(t.LinkCount, reinterpret_cast<uint8_t*>(header.data() + 2));
   write(header);
   t.out.Write(".");
-  std::string block(kStationRecordSize * static_cast<size_t>(std::max<int16_t>(t.StationCount, 0)), '\0');
+  std::string block(kStationRecordSize * static_cast<size_t>(std::max<int16_t>(t.StationCount, 0)),
+                    '\0');
   for (int n = 1; n <= t.StationCount; ++n)
-    EncodeStationRecord(t.stations[n], reinterpret_cast<uint8_t*>(block.data()) + kStationRecordSize * (n - 1));
+    EncodeStationRecord(t.stations[n],
+                        reinterpret_cast<uint8_t*>(block.data()) + kStationRecordSize * (n - 1));
   write(block);
   t.out.Write(".");
   block.assign(kLinkRecordSize * static_cast<size_t>(std::max<int16_t>(t.LinkCount, 0)), '\0');
   for (int n = 1; n <= t.LinkCount; ++n)
-    EncodeLinkRecord(t.links[n], reinterpret_cast<uint8_t*>(block.data()) + kLinkRecordSize * (n - 1));
+    EncodeLinkRecord(t.links[n],
+                     reinterpret_cast<uint8_t*>(block.data()) + kLinkRecordSize * (n - 1));
   write(block);
   t.out.Write(".");
   if (int err = file.Commit(); err != 0) ThrowRuntimeError(err, "close", path);

@@ -8,7 +8,8 @@ namespace hop {
 namespace {
 
 char At(std::string_view text, size_t i) {
-  return i < text.size() ? static_cast<char>(UpcaseChar(static_cast<unsigned char>(text[i]))) : '\0';
+  return i < text.size() ? static_cast<char>(UpcaseChar(static_cast<unsigned char>(text[i])))
+                         : '\0';
 }
 
 template <size_t N>
@@ -20,9 +21,9 @@ std::string_view Lookup(const std::array<std::string_view, N>& table, uint8_t co
 constexpr std::array<std::string_view, 6> kStatusWritten = {"OK", "PL", "TE", "DF", "WI", "IS"};
 constexpr std::array<std::string_view, 8> kTypeWritten = {"DI", "MB", "LN", "GW",
                                                           "DX", "WX", "TI", "UN"};
-constexpr std::array<std::string_view, 17> kSoftwareWritten = {
-    "FN", "TH", "TO", "TN", "KN", "WA", "OE", "BC", "DW",
-    "SN", "G8", "DB", "DP", "FB", "BM", "IP", "DC"};
+constexpr std::array<std::string_view, 17> kSoftwareWritten = {"FN", "TH", "TO", "TN", "KN", "WA",
+                                                               "OE", "BC", "DW", "SN", "G8", "DB",
+                                                               "DP", "FB", "BM", "IP", "DC"};
 constexpr std::array<std::string_view, 8> kHardwareWritten = {"TN", "RM", "FA", "SE",
                                                               "PC", "ST", "AM", "UX"};
 
@@ -30,23 +31,35 @@ constexpr std::array<std::string_view, 8> kHardwareWritten = {"TN", "RM", "FA", 
 
 uint8_t StationStatusFromLetters(std::string_view text) {
   switch (At(text, 0)) {
-    case 'O': return 0;
-    case 'P': return 1;
-    case 'T': return 2;
-    case 'D': return 3;
-    case 'I': return 5;
-    default: return 6;
+    case 'O':
+      return 0;
+    case 'P':
+      return 1;
+    case 'T':
+      return 2;
+    case 'D':
+      return 3;
+    case 'I':
+      return 5;
+    default:
+      return 6;
   }
 }
 
 uint8_t LinkStatusFromLetters(std::string_view text) {
   switch (At(text, 0)) {
-    case 'P': return 1;
-    case 'T': return 2;
-    case 'D': return 3;
-    case 'W': return 4;
-    case 'I': return 5;
-    default: return 0;
+    case 'P':
+      return 1;
+    case 'T':
+      return 2;
+    case 'D':
+      return 3;
+    case 'W':
+      return 4;
+    case 'I':
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -56,13 +69,20 @@ uint8_t TypeFromLetters(std::string_view text) {
       if (At(text, 1) == 'I') return 0;
       if (At(text, 1) == 'X') return 4;
       return 15;
-    case 'M': return 1;
-    case 'L': return 2;
-    case 'G': return 3;
-    case 'W': return 5;
-    case 'T': return 6;
-    case 'U': return 7;
-    default: return 15;
+    case 'M':
+      return 1;
+    case 'L':
+      return 2;
+    case 'G':
+      return 3;
+    case 'W':
+      return 5;
+    case 'T':
+      return 6;
+    case 'U':
+      return 7;
+    default:
+      return 15;
   }
 }
 
@@ -78,9 +98,12 @@ uint8_t SoftwareFromLetters(std::string_view text) {
       if (second == 'O') return 2;
       if (second == 'N') return 3;
       return 17;
-    case 'K': return 4;
-    case 'W': return 5;
-    case 'O': return 6;
+    case 'K':
+      return 4;
+    case 'W':
+      return 5;
+    case 'O':
+      return 6;
     case 'B':
       if (second == 'C') return 7;
       if (second == 'M') return 14;
@@ -91,26 +114,37 @@ uint8_t SoftwareFromLetters(std::string_view text) {
       if (second == 'P') return 12;
       if (second == 'C') return 16;
       return 17;
-    case 'S': return 9;
-    case 'G': return 10;
-    case 'I': return 15;
-    default: return 17;
+    case 'S':
+      return 9;
+    case 'G':
+      return 10;
+    case 'I':
+      return 15;
+    default:
+      return 17;
   }
 }
 
 uint8_t HardwareFromLetters(std::string_view text) {
   switch (At(text, 0)) {
-    case 'T': return 0;
-    case 'R': return 1;
-    case 'F': return 2;
+    case 'T':
+      return 0;
+    case 'R':
+      return 1;
+    case 'F':
+      return 2;
     case 'S':
       if (At(text, 1) == 'E') return 3;
       if (At(text, 1) == 'T') return 5;
       return 8;
-    case 'P': return 4;
-    case 'A': return 6;
-    case 'U': return 7;
-    default: return 8;
+    case 'P':
+      return 4;
+    case 'A':
+      return 6;
+    case 'U':
+      return 7;
+    default:
+      return 8;
   }
 }
 
@@ -127,24 +161,24 @@ std::string_view StationStatusWord(uint8_t code) {
 
 std::string_view TypeWord(uint8_t code) {
   static constexpr std::array<std::string_view, 7> kWords = {
-      "Digipeater", "Mailbox", "Link-Digi", "Gateway", "Cluster-Node", "Wetter-Stn",
-      "TCP/IP-Server"};
+      "Digipeater",   "Mailbox",    "Link-Digi",    "Gateway",
+      "Cluster-Node", "Wetter-Stn", "TCP/IP-Server"};
   return Lookup(kWords, code, "Unbekannt");
 }
 
 std::string_view SoftwareWord(uint8_t code, bool remote) {
   static constexpr std::array<std::string_view, 17> kWords = {
-      "Flexnet", "TheNet",     "TheNode",    "TheNetNode", "KAM-Node", "Wampes",
-      "DXL-Node", "BayComNode", "DigiWare",   "SNet",       "BPQ-Switch", "DieBox",
-      "unbekannt", "FBB-Server", "BayCom-Mailbox", "TCP/IP", "DX-Cluster"};
+      "Flexnet",   "TheNet",     "TheNode",        "TheNetNode", "KAM-Node",   "Wampes",
+      "DXL-Node",  "BayComNode", "DigiWare",       "SNet",       "BPQ-Switch", "DieBox",
+      "unbekannt", "FBB-Server", "BayCom-Mailbox", "TCP/IP",     "DX-Cluster"};
   if (remote && code == 6) return "XDL-Node";
   if (remote && code == 16) return "DC-Cluster";
   return Lookup(kWords, code, "unbekannt");
 }
 
 std::string_view HardwareWord(uint8_t code) {
-  static constexpr std::array<std::string_view, 8> kWords = {
-      "TNC", "RMNC", "FALCon", "Sepran", "PC", "Atari-ST", "Amiga", "Unix"};
+  static constexpr std::array<std::string_view, 8> kWords = {"TNC", "RMNC",     "FALCon", "Sepran",
+                                                             "PC",  "Atari-ST", "Amiga",  "Unix"};
   return Lookup(kWords, code, "unbekannt");
 }
 

@@ -12,17 +12,17 @@ inline constexpr size_t kLinkRecordSize = 24;
 inline constexpr size_t kFastFileHeaderSize = 4;
 
 struct StationRecord {
-  std::string Call;      // text[9], CallSign form: upper case, no blanks, blank-filled to 9
+  std::string Call;  // text[9], CallSign form: upper case, no blanks, blank-filled to 9
   uint8_t EntryNo = 0;
-  uint8_t Status = 6;    // StatusCode
-  std::string Stand;     // text[4], YYMM
-  uint8_t Type = 15;     // TypeCode
-  uint8_t Software = 17; // SoftwareCode
-  uint8_t Hardware = 8;  // HardwareCode
-  std::string UserQrg;   // text[9], right-aligned MHz
+  uint8_t Status = 6;     // StatusCode
+  std::string Stand;      // text[4], YYMM
+  uint8_t Type = 15;      // TypeCode
+  uint8_t Software = 17;  // SoftwareCode
+  uint8_t Hardware = 8;   // HardwareCode
+  std::string UserQrg;    // text[9], right-aligned MHz
   int32_t Baud = 1200;
-  std::string SysOp;     // text[6]
-  std::string Locator;   // text[6], or six blanks
+  std::string SysOp;    // text[6]
+  std::string Locator;  // text[6], or six blanks
 
   bool operator==(const StationRecord&) const = default;
 };

@@ -1,6 +1,5 @@
 #include "map/collect_network.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -28,8 +28,10 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   if (const char* path = std::getenv("PATH")) vars["PATH"] = path;
   vars["LC_ALL"] = "C.CP437";
   for (const auto& [k, v] : env) {
-    if (v) vars[k] = *v;
-    else vars.erase(k);
+    if (v)
+      vars[k] = *v;
+    else
+      vars.erase(k);
   }
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);

@@ -133,7 +133,7 @@ int ViewerMain(const ViewerArgs& args, const DataDirPlaces& places,
     v.out.RemoteMode = false;
     v.out.Line();
     v.out.Line(ViewerBanner());
-    if (!LoadFastFile(v)) return 0;
+    if (!LoadFastFile(v)) return kFastFileRefusedStatus;
     v.out.Line();
     Dispatch(v);
     return 0;

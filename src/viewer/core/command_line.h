@@ -11,6 +11,10 @@ namespace hop {
 
 std::string ViewerBanner();
 
+// Exit status of a run whose fast-load file was refused (missing, outdated, too large, damaged):
+// the question was not answered, so the run must not end with the status of success.
+inline constexpr int kFastFileRefusedStatus = 4;
+
 // Where the scan of the number syntax ended, and whether it failed there.
 struct NumberScan {
   size_t end = 0;   // index of the character where the scan ended or failed

@@ -63,7 +63,7 @@ TEST(ViewerMain, SmallMemoryRefusesTheLoad) {
   // Places 0..11 of the index need 168 bytes; 100 give places 0..5 (100 -> 30 after five,
   // then 30 -> 16), so S = 5; L = (2 + 1) / 2.
   MainRun r = RunMain(d, {"QQ10"}, 100);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, kFastFileRefusedStatus);
   EXPECT_EQ(r.out, kHead +
                        "\nSpeicher zu klein f\x81r alle Eintr\x84ge.\n"
                        "Verkleinern Sie STN-Datei auf 5 Eintr\x84ge bzw.\n"

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +32,22 @@ void Detach() {
   }
 }
 
+// Only the viewer's own user may be its host, as only that user may register with a host: a
+// socket that someone else put at the host's path is treated as no host at all.
+bool HostIsOwnUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
 // In the child: registers; on success detaches, reports and serves until the host closes the
 // socket. On failure the child ends at once, printing nothing; the started process goes on.
 void ServeAsResident(Viewer& v, int report) {
   int fd = ConnectHostSocket(HostSocketPathFromEnvironment());
+  if (fd >= 0 && !HostIsOwnUser(fd)) {
+    close(fd);
+    fd = -1;
+  }
   SocketHostLink link(fd);
   HostInterface iface(link, static_cast<uint16_t>(getpid() & 0xFFFF));
   RemoteDialogue dialogue(iface.SessionEndFlag);

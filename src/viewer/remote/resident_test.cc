@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -124,6 +126,53 @@ TEST(TryGoResident, FatalConditionWhileServingEndsTheResidentProcess) {
   for (const HostFrame& f : afterLine) EXPECT_FALSE(std::holds_alternative<ReturnFrame>(f));
   EXPECT_EQ(PidsFrom(seen[0]), std::vector<pid_t>{caller});
   close(seen[0]);
+}
+
+// A listener at the host's socket path that runs as another user answers every call as a host
+// would; the viewer must not register with it (the host's socket belongs to the viewer's user).
+TEST(TryGoResident, HostOfAnotherUserIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  test::DataDirFixture d(test::FastFileBytes({test::Station("QQ0AA")}, {}));
+  test::TempDir sockets;
+  ASSERT_EQ(chmod(sockets.path().c_str(), 0777), 0);
+  std::string path = sockets.path() + "/host.sock";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    close(ready[0]);
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(1);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(1);
+    chmod(path.c_str(), 0777);
+    if (listen(listener, 1) != 0) _exit(1);
+    char one = 1;
+    if (write(ready[1], &one, 1) != 1) _exit(1);
+    struct pollfd pfd = {listener, POLLIN, 0};
+    if (poll(&pfd, 1, 5000) <= 0) _exit(0);
+    int fd = accept(listener, nullptr, nullptr);
+    while (ReadFrame(fd, 5000).status == ReadStatus::kFrame) {
+      AnswerFrame answer;
+      answer.AX = kHostPresent;
+      WriteFrame(fd, answer);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char got = 0;
+  ASSERT_EQ(read(ready[0], &got, 1), 1);
+  close(ready[0]);
+  setenv("HOPHOST", path.c_str(), 1);
+  test::TestViewer t(d);
+  bool resident = TryGoResident(t.v);
+  unsetenv("HOPHOST");
+  EXPECT_FALSE(resident);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
 }
 
 }  // namespace
