@@ -24,7 +24,8 @@ std::vector<StationRecord> Frequencies() {
   return {On("QQ0AA", "  438.200"), On("QQ0AA", "  144.850"),     On("QQ0BB", "  438.225"),
           On("QQ0CC", " 1438.275"), On("QQ0DD", "  438.275"),     On("QQ0EE", "   38.200"),
           On("QQ0FF", "     -1.0"), On("QQ0GGHHII", "  145.000"), On("QQ1AA", "  145.975"),
-          On("QQ1BB", "  146.000"), On("QQ1CC", "         ")};
+          On("QQ1BB", "  146.000"), On("QQ1CC", "         "),     On("QQ1DD", "   1.2345"),
+          On("QQ1EE", "   1.2349")};
 }
 
 struct FrequencyCase {
@@ -43,6 +44,9 @@ TEST(ListByFrequency, WhichFrequenciesMatch) {
       {"144.85   ", "144.85", "QQ0AA"},
       {"-1.0     ", "-1.0", "QQ0FF"},
       {"146.0 X  ", "146.0", "QQ1BB"},
+      // Aligned to "   1.234567", the text keeps its first nine characters: "   1.2345".
+      {"1.234567 ", "1.234567", "QQ1DD"},
+      {"1.2349   ", "1.2349", "QQ1EE"},
       {"438.3    ", "438.3", ""},
       {"-        ", "-.", ""},
       // No blank in the query: the search text is empty, a lone point with four blanks in front,
