@@ -375,6 +375,8 @@ TEST(HopmapCommandLine, MistakesAreNamed) {
       {{"--geojson", "--svg", "a"}, "--geojson braucht einen Dateinamen."},
       {{"--html", "a", "--html=b"}, "--html ist doppelt angegeben."},
       {{"--svg", "k", "--html=k"}, "zwei Ausgaben in dieselbe Datei k"},
+      {{"--svg", "./k", "--html=k"}, "zwei Ausgaben in dieselbe Datei k"},
+      {{"--geojson", "a/../k", "--svg", "k"}, "zwei Ausgaben in dieselbe Datei k"},
       {{"--route", "QQ0AA"}, "--route braucht START und ZIEL."},
       {{"--route", "QQ0AA", "--svg", "a"}, "--route braucht START und ZIEL."},
       {{"--route", "A", "B", "--route", "A", "B"}, "--route ist doppelt angegeben."},

@@ -1,10 +1,26 @@
 #include "map/map_options.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace hop {
 
 namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Two names of one file: the same path once "." and ".." are resolved ("k" and "./k"), or,
+// when both exist already, one file behind two names (a link, a symbolic link).
+bool SameOutputFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
+  std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
+  if (a == b || (!ec && pa == pb)) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 }  // namespace
 
@@ -66,7 +82,7 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
   const std::optional<std::string>* outputs[] = {&o.html, &o.svg, &o.geojson};
   for (int a = 0; a < 3; ++a)
     for (int b = a + 1; b < 3; ++b)
-      if (*outputs[a] && *outputs[b] && **outputs[a] == **outputs[b])
+      if (*outputs[a] && *outputs[b] && SameOutputFile(**outputs[a], **outputs[b]))
         return fail("zwei Ausgaben in dieselbe Datei " + **outputs[a]);
   if (!o.geojson && !o.svg && !o.html) o.html = kDefaultPageName;
   return result;
