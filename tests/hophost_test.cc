@@ -325,6 +325,35 @@ TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   EXPECT_EQ(ReadFile(plain), "keep me");
 }
 
+// The socket's mode keeps other users out; a peer of another user that gets through all the
+// same (here the socket is opened to everybody) is closed before it is answered.
+TEST(HophostSocket, PeerOfAnotherUserIsNotAnswered) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  HostFixture h;
+  ASSERT_EQ(chmod(h.dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(h.socket().c_str(), 0666), 0);
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
+    int fd = ConnectHostSocket(h.socket());
+    if (fd < 0) _exit(2);
+    WriteFrame(fd, CallFrame{kInstallCheck, std::nullopt});
+    _exit(ReadFrame(fd, 5000).status == ReadStatus::kFrame ? 1 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: could not connect, 3: no setuid";
+  // The host's own user still registers and serves.
+  FakeExtension ext(h.socket(), EchoScript);
+  ASSERT_TRUE(ext.registered());
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil(kGreeting));
+}
+
 TEST(HophostSocket, ListensOnLoopbackUnlessTold) {
   HostFixture h;
   std::string tcp = ReadFile("/proc/net/tcp");
