@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <vector>
 
@@ -112,6 +113,66 @@ TEST(RenderSvgMap, StylesFollowTheCodes) {
   for (int a = 0; a < 8; ++a)
     for (int b = a + 1; b < 8; ++b)
       EXPECT_STRNE(StationStyleFor(a).color, StationStyleFor(b).color) << a << " " << b;
+}
+
+// What the map says about itself holds against the positions it draws: the graticule's lines
+// pass through the stations on whole degrees, the scale bar's length is its kilometres at the
+// map's scale, and the legend names every link state and station type.
+TEST(RenderSvgMap, GraticuleScaleBarAndLegendAgreeWithTheDrawing) {
+  MapNetwork n;
+  n.stations = {Station("WEST", 9, 48, 0), Station("OST", 11, 48, 1), Station("NORD", 10, 49, 2)};
+  SvgMap map = RenderSvgMap(n, nullptr);
+  auto stationAt = [&](const std::string& call) {
+    std::smatch m;
+    std::regex re("<use href=\"#s\\d\" x=\"([-\\d.]+)\" y=\"([-\\d.]+)\"[^>]*data-call=\"" + call +
+                  "\"");
+    EXPECT_TRUE(std::regex_search(map.svg, m, re)) << call;
+    return std::make_pair(std::stod(m[1]), std::stod(m[2]));
+  };
+  auto [westX, westY] = stationAt("WEST");
+  auto [ostX, ostY] = stationAt("OST");
+  auto [nordX, nordY] = stationAt("NORD");
+  EXPECT_DOUBLE_EQ(westY, ostY);
+
+  auto gridLine = [&](const std::string& label, bool vertical) {
+    std::smatch m;
+    std::regex re(vertical ? "<line x1=\"([-\\d.]+)\" y1=\"0\" x2=\"[-\\d.]+\" y2=\"[-\\d.]+\"/>"
+                             "<text[^>]*>" +
+                                 label + "\xC2\xB0 O</text>"
+                           : "<line x1=\"0\" y1=\"([-\\d.]+)\" x2=\"[-\\d.]+\" y2=\"[-\\d.]+\"/>"
+                             "<text[^>]*>" +
+                                 label + "\xC2\xB0 N</text>");
+    EXPECT_TRUE(std::regex_search(map.svg, m, re)) << label;
+    return m.empty() ? -1.0 : std::stod(m[1]);
+  };
+  EXPECT_NEAR(gridLine("9", true), westX, 0.11);
+  EXPECT_NEAR(gridLine("10", true), nordX, 0.11);
+  EXPECT_NEAR(gridLine("11", true), ostX, 0.11);
+  EXPECT_NEAR(gridLine("48", false), westY, 0.11);
+  EXPECT_NEAR(gridLine("49", false), nordY, 0.11);
+
+  // Two degrees of longitude along 48 degrees north are about 148.8 km.
+  std::smatch bar;
+  ASSERT_TRUE(std::regex_search(
+      map.svg, bar,
+      std::regex("<path d=\"M[-\\d.]+ [-\\d.]+v8h([\\d.]+)v-8\"[^>]*/>\n<text[^>]*>0</text>"
+                 "<text[^>]*>([\\d,]+) km</text>")));
+  std::string km = bar[2];
+  std::replace(km.begin(), km.end(), ',', '.');
+  double barPixelsPerKm = std::stod(bar[1]) / std::stod(km);
+  EXPECT_NEAR(barPixelsPerKm / ((ostX - westX) / 148.8), 1.0, 0.02);
+
+  size_t legend = map.svg.find("<g class=\"legend\">");
+  ASSERT_NE(legend, std::string::npos);
+  std::string tail = map.svg.substr(legend);
+  for (const char* word :
+       {"Verbindungen", "Stationen",
+        "Ma\xC3\x9F"
+        "stab",
+        "in Betrieb", "geplant", "im Test", "defekt", "per Draht", "instabil", "Digipeater",
+        "Mailbox", "Link-Digi", "Gateway", "Cluster-Node", "Wetter-Stn", "TCP/IP-Server",
+        "Unbekannt", "3 Stationen auf der Karte, 0 ohne Locator"})
+    EXPECT_NE(tail.find(std::string(">") + word + "<"), std::string::npos) << word;
 }
 
 }  // namespace
