@@ -285,6 +285,47 @@ TEST(HophostRobustness, UsersWhoReadNothingDoNotStallOthers) {
   EXPECT_TRUE(h.host->Running());
 }
 
+// An extension that takes longer than --entry-timeout over one entry call counts as gone: the
+// user inside is told so, and the host goes on.
+TEST(HophostRobustness, ExtensionThatHangsCountsAsGoneAfterTheEntryTimeout) {
+  HostFixture h({"--entry-timeout", "1"});
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 2 && e.Text == "HANG\r") std::this_thread::sleep_for(std::chrono::seconds(3));
+    return EchoScript(e);
+  });
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil(kGreeting));
+  int64_t sent = NowMs();
+  u.Send("HANG\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_LT(NowMs() - sent, 2900);  // the host did not wait for the extension
+  EXPECT_EQ(u.got,
+            std::string(kAsk) + kGreeting +
+                "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r\n");
+  EXPECT_TRUE(h.host->Running());
+}
+
+// At most 16 users at once; the 17th is told and sent away, and a place that comes free is
+// taken again.
+TEST(HophostUsers, SeventeenthUserIsSentAway) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  std::vector<std::unique_ptr<TcpUser>> users;
+  for (int i = 0; i < 16; ++i) {
+    users.push_back(std::make_unique<TcpUser>(h.port));
+    ASSERT_TRUE(users.back()->ReadUntil(kAsk)) << i;
+  }
+  TcpUser extra(h.port);
+  ASSERT_TRUE(extra.ReadToEnd());
+  EXPECT_EQ(extra.got, "Zu viele Benutzer. Bitte versuchen Sie es sp\xC3\xA4ter wieder.\r\n");
+  users.front()->Close();
+  ASSERT_TRUE(WaitFor([&] {
+    TcpUser again(h.port);
+    return again.ReadUntil(kAsk, 500);
+  }));
+}
+
 TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   TempDir dir;
   std::string sock = dir / "s.sock";
