@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build demo test test-asan sanitize install clean bench fuzz
+.PHONY: all setup build demo test test-asan sanitize install clean bench fuzz fuzz-long
 
 all: build
 
@@ -50,6 +50,14 @@ $(FUZZ_BUILD)/build.ninja:
 fuzz: setup $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# A long run: every target until FUZZ_GOAL executions, on FUZZ_JOBS cores (scripts/fuzz_campaign.py).
+FUZZ_GOAL ?= 10000000
+FUZZ_JOBS ?= $(shell nproc)
+
+fuzz-long: setup $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	python3 scripts/fuzz_campaign.py --build $(FUZZ_BUILD) --goal $(FUZZ_GOAL) --jobs $(FUZZ_JOBS)
 
 # Benchmarks: every bench/*_bench.sh, one table of ratios to their floors (bench/run_all.sh).
 bench: build
