@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -796,24 +794,8 @@ TEST(HopbuildWriteFailureTest, ClosedOutputIsAFailedWriteNotASignal) {
   Data d;
   d.Lists(DosLines({FullLine("QQ0AA"), FullLine("QQ0BB")}), DosLines({"QQ0AA,QQ0BB,OK,2401,9600"}));
   WriteFile(d.dir / "Hopwatch.FST", "older file");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);  // nobody reads
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    signal(SIGPIPE, SIG_DFL);  // as from a shell; an ignored signal would pass on through exec
-    if (chdir(d.dir.path().c_str()) != 0) _exit(126);
-    std::string data = "DIGIDATA=" + d.dir.path();
-    const char* argv[] = {"hopbuild", nullptr};
-    const char* envp[] = {"LC_ALL=C.CP437", data.c_str(), nullptr};
-    std::string program = Binary("hopbuild");
-    execve(program.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
-    _exit(127);
-  }
-  close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  int status =
+      RunIntoClosedOutput(Binary("hopbuild"), {}, d.dir.path(), {{"DIGIDATA", d.dir.path()}});
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), EPIPE);
   EXPECT_EQ(d.Fst().size(), 148u);

@@ -513,23 +513,8 @@ TEST(HopwatchConsole, CharsetOfTheLocale) {
 
 TEST(HopwatchConsole, ClosedOutputIsAFailedWriteNotASignal) {
   Network net;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);  // nobody reads
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    signal(SIGPIPE, SIG_DFL);  // as from a shell; an ignored signal would pass on through exec
-    if (chdir(net.dir.path().c_str()) != 0) _exit(126);
-    const char* argv[] = {"hopwatch", "QQ0AA", nullptr};
-    const char* envp[] = {"LC_ALL=C.CP437", nullptr};
-    std::string program = Binary("hopwatch");
-    execve(program.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
-    _exit(127);
-  }
-  close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  int status =
+      RunIntoClosedOutput(Binary("hopwatch"), {"QQ0AA"}, net.dir.path(), {{"PATH", std::nullopt}});
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), EPIPE);
 }

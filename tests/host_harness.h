@@ -48,17 +48,7 @@ class Process {
  public:
   Process(const std::string& program, const std::vector<std::string>& args, const Env& env,
           const std::string& stderrFile, int stdinFd = -1, int stdoutFd = -1) {
-    std::map<std::string, std::string> vars;
-    if (const char* path = std::getenv("PATH")) vars["PATH"] = path;
-    vars["LC_ALL"] = "C.CP437";
-    for (const auto& [k, v] : env) {
-      if (v)
-        vars[k] = *v;
-      else
-        vars.erase(k);
-    }
-    std::vector<std::string> envStrings;
-    for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+    std::vector<std::string> envStrings = EnvStrings(env);
     pid_ = fork();
     if (pid_ == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -66,14 +56,7 @@ class Process {
       dup2(stdinFd >= 0 ? stdinFd : null, 0);
       dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
       dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      std::vector<char*> envp;
-      for (std::string& e : envStrings) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(127);
+      Exec(program, args, "", envStrings);
     }
   }
   ~Process() { Kill(); }

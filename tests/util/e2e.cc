@@ -22,8 +22,7 @@ std::string SourcePath(const std::string& relative) {
   return std::string(HOP_SOURCE_DIR) + "/" + relative;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const Env& env, const std::string& stdinText) {
+std::vector<std::string> EnvStrings(const Env& env) {
   std::map<std::string, std::string> vars;
   if (const char* path = std::getenv("PATH")) vars["PATH"] = path;
   vars["LC_ALL"] = "C.CP437";
@@ -35,7 +34,26 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   }
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+  return envStrings;
+}
 
+[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd, std::vector<std::string>& envStrings) {
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  execve(program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const Env& env, const std::string& stdinText) {
+  std::vector<std::string> envStrings = EnvStrings(env);
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
     throw std::runtime_error("pipe");
@@ -45,16 +63,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    Exec(program, args, cwd, envStrings);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -90,6 +99,25 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+int RunIntoClosedOutput(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& cwd, const Env& env) {
+  std::vector<std::string> envStrings = EnvStrings(env);
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  close(fds[0]);  // nobody reads
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[1]);
+    signal(SIGPIPE, SIG_DFL);  // as from a shell; an ignored signal would pass on through exec
+    Exec(program, args, cwd, envStrings);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
 }
 
 TempDir::TempDir() {

@@ -22,6 +22,18 @@ using Env = std::map<std::string, std::optional<std::string>>;
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const Env& env = {}, const std::string& stdinText = "");
 
+// The environment strings of a run as described above.
+std::vector<std::string> EnvStrings(const Env& env);
+// In a forked child: into `cwd` (when not empty), then the program; never returns (126: no
+// such folder, 127: the program did not start).
+[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& cwd, std::vector<std::string>& envStrings);
+
+// The program with its standard output on a pipe whose reading end is closed, SIGPIPE at its
+// default as a shell leaves it; returns the raw wait status.
+int RunIntoClosedOutput(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& cwd, const Env& env = {});
+
 // build/<name>
 std::string Binary(const std::string& name);
 // Source tree path, e.g. SourcePath("examples/network")
