@@ -9,11 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  hop::UserCodec codec;
-  if (data[0] & 1) {
-    codec.charset = hop::ConsoleCharset::Named("CP437");
-    codec.eol = "\r";
-  }
+  // Built once, as hophost builds them once per user: their tables cost more than a line.
+  static const hop::UserCodec tcp;
+  static const hop::UserCodec stdio = [] {
+    hop::UserCodec c;
+    c.charset = hop::ConsoleCharset::Named("CP437");
+    c.eol = "\r";
+    return c;
+  }();
+  const hop::UserCodec& codec = (data[0] & 1) ? stdio : tcp;
   hop::LineAssembler lines;
   std::vector<std::string> got;
   // Fed in two pieces, as reads may split the stream anywhere.
@@ -23,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lines.Feed(in.substr(cut), got);
   for (const std::string& raw : got) {
     if (raw.size() > hop::kUserLineBytes) std::abort();
-    std::string text = hop::UserCodec(codec).FromUser(raw);
+    std::string text = codec.FromUser(raw);
     if (text.size() > hop::kUserLineChars) std::abort();
     std::optional<std::string> call = hop::CheckCallSign(text);
     if (call && (call->empty() || call->size() > 9)) std::abort();
