@@ -10,19 +10,23 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Two names of one file: the same path once "." and ".." are resolved ("k" and "./k"), or,
-// when both exist already, one file behind two names (a link, a symbolic link).
+// Two names of one output file: the same path once "." and ".." are resolved ("k" and "./k"),
+// or, when both exist already, one file behind two names (a link, a symbolic link).
 bool SameOutputFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  std::filesystem::path pa = std::filesystem::absolute(a, ec).lexically_normal();
-  std::filesystem::path pb = std::filesystem::absolute(b, ec).lexically_normal();
-  if (a == b || (!ec && pa == pb)) return true;
+  if (a == b) return true;
+  std::error_code ea, eb;
+  std::filesystem::path pa = std::filesystem::absolute(a, ea).lexically_normal();
+  std::filesystem::path pb = std::filesystem::absolute(b, eb).lexically_normal();
+  return (!ea && !eb && pa == pb) || SameFile(a, b);
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
-
-}  // namespace
 
 ParsedMapOptions ParseMapOptions(const MapArgs& args) {
   ParsedMapOptions result;

@@ -31,6 +31,9 @@ struct ParsedMapOptions {
 // option the page goes to hopwatch-karte.html.
 ParsedMapOptions ParseMapOptions(const MapArgs& args);
 
+// Two existing names of one file (same device and inode); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The help text, code page 437, lines ended by "\n".
 std::string MapHelpText();
 

@@ -1,7 +1,6 @@
 #include "map/map_run.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include "common/atomic_file.h"
 #include "common/program_exit.h"
@@ -14,12 +13,6 @@
 namespace hop {
 
 namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 void WriteOutput(const std::string& path, const std::string& bytes) {
   AtomicFileWriter writer;
