@@ -19,6 +19,14 @@ step() {
   printf '\n=== %s ===\n' "$1"
 }
 
+# A step that fails is reported where it stands and makes the whole demo fail at its end.
+FAILED=""
+failed() {
+  echo "(demo step failed: $1)"
+  FAILED="$FAILED
+  $1"
+}
+
 rm -rf "$DEMO"
 mkdir -p "$DEMO"
 cp "$ROOT"/examples/network/Hopwatch.STN "$ROOT"/examples/network/Hopwatch.LNK "$DEMO"/
@@ -41,17 +49,21 @@ sh "$ROOT"/scripts/demo_viewer.sh "$BUILD_DIR" "$DEMO"
 sh "$ROOT"/scripts/demo_route.sh "$BUILD_DIR" "$DEMO"
 
 step "hopbuild examples/update/beispiel.upd: update file applied to both lists"
-(cd "$ROOT" && "$BUILD_DIR"/hopbuild examples/update/beispiel.upd) || true
+(cd "$ROOT" && "$BUILD_DIR"/hopbuild examples/update/beispiel.upd) || failed "update run"
 step "hopbuild: the updated lists compiled anew"
-"$BUILD_DIR"/hopbuild >/dev/null && echo "Hopwatch.FST neu geschrieben"
+if "$BUILD_DIR"/hopbuild >/dev/null; then echo "Hopwatch.FST neu geschrieben"; else failed "build of the updated lists"; fi
 step "hopwatch QQ0UPA: a station added by the update file"
-"$BUILD_DIR"/hopwatch QQ0UPA || true
+"$BUILD_DIR"/hopwatch QQ0UPA || failed "report of the added station"
 
 step "Resident mode: hophost, hopwatch resident, a scripted remote user"
-bash "$ROOT"/scripts/demo_host.sh "$BUILD_DIR" "$DEMO" || echo "(resident demo not possible here)"
+bash "$ROOT"/scripts/demo_host.sh "$BUILD_DIR" "$DEMO" || failed "resident mode"
 
 step "hopmap: the map of the sample network"
-sh "$ROOT"/scripts/demo_map.sh "$BUILD_DIR" "$BUILD_DIR/demo-karte" || echo "(map demo failed)"
+sh "$ROOT"/scripts/demo_map.sh "$BUILD_DIR" "$BUILD_DIR/demo-karte" || failed "map"
 # ===== End of the demo steps =====================================================================
 
+if [ -n "$FAILED" ]; then
+  printf '\n=== Failed steps ===%s\n' "$FAILED"
+  exit 1
+fi
 step "Done"

@@ -76,6 +76,10 @@ int AtomicFileWriter::Write(std::string_view bytes) {
 int AtomicFileWriter::Commit() {
   if (fd_ < 0) return EBADF;
   int err = FlushBuffer();
+  if (err == 0 && mtime_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, *mtime_};
+    if (::futimens(fd_, times) != 0) err = errno;
+  }
   if (err == 0 && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
@@ -93,6 +97,7 @@ void AtomicFileWriter::Abandon() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   buffer_.clear();
+  mtime_.reset();
 }
 
 }  // namespace hop

@@ -2,6 +2,9 @@
 // in the same directory, which is renamed over the old one only after it was written, flushed
 // and closed without error.
 #pragma once
+#include <time.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,9 @@ class AtomicFileWriter {
   int Open(const std::string& path);
   // Appends bytes; returns 0 or the errno value of a failed write.
   int Write(std::string_view bytes);
+  // After Open: the modification time the file shall appear with (set after the last write,
+  // before the rename); without it the file keeps the time of its last write.
+  void SetModificationTime(const timespec& time) { mtime_ = time; }
   // Writes what is left, flushes to disk, closes and renames over path; returns 0 or errno.
   // On failure the old file is untouched and the temporary file is gone.
   int Commit();
@@ -36,6 +42,7 @@ class AtomicFileWriter {
   std::string path_;
   std::string temp_;
   std::string buffer_;
+  std::optional<timespec> mtime_;
 };
 
 }  // namespace hop
