@@ -70,9 +70,15 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
   EXPECT_EQ(doc["properties"]["connectionsWithoutPosition"],
             Json::parse(R"([{"kind": "connection", "from": "QQ0AA", "to": "QQ0CC",
               "status": "per Draht", "baud": 1200, "weight": 1, "date": "03/94",
-              "lengthKm": null},
+              "lengthKm": null, "bridge": true},
              {"kind": "connection", "from": "QQ0CC", "to": "QQ5HH", "status": "in Betrieb",
-              "baud": 9600, "weight": 6, "date": "09/94", "lengthKm": null}])"));
+              "baud": 9600, "weight": 6, "date": "09/94", "lengthKm": null, "bridge": true}])"));
+  // QQ0AA and QQ0CC without a locator hold QQ0CC and QQ5HH to the rest; QQ4GG stands alone.
+  EXPECT_EQ(doc["properties"]["components"], Json::parse(R"([
+    {"component": 1, "stations": 7,
+     "calls": ["QQ0AA", "QQ0BB", "QQ0CC", "QQ1DD", "QQ2EE", "QQ3FF", "QQ5HH"],
+     "critical": ["QQ0AA", "QQ0CC"]},
+    {"component": 2, "stations": 1, "calls": ["QQ4GG"], "critical": []}])"));
 
   const Json* aa = Feature(doc, "station", "QQ0AA");
   ASSERT_NE(aa, nullptr);
@@ -84,7 +90,7 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
     "type": "Digipeater", "software": "Flexnet", "hardware": "RMNC", "date": "10/93",
     "locator": "JN48QM", "qth": "M\u00fcnchen", "infos": "Einstieg 438.300",
     "userFrequencies": [{"qrg": "438.300", "baud": 1200}, {"qrg": "144.850", "baud": 9600}],
-    "sysops": ["QQ1XY", "QQ2ZZZ"]})"))
+    "sysops": ["QQ1XY", "QQ2ZZZ"], "critical": true, "component": 1})"))
       << (*aa)["properties"].dump(1);
 
   const Json* ee = Feature(doc, "station", "QQ2EE");
@@ -95,7 +101,8 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
     "kind": "station", "call": "QQ2EE", "entries": [1], "status": "geplant",
     "type": "Wetter-Stn", "software": "unbekannt", "hardware": "unbekannt", "date": "01/97",
     "locator": "JO40HC", "qth": "Feld", "infos": null,
-    "userFrequencies": [{"qrg": "430.250", "baud": 1200}], "sysops": ["QQ5AB"]})"))
+    "userFrequencies": [{"qrg": "430.250", "baud": 1200}], "sysops": ["QQ5AB"],
+    "critical": false, "component": 1})"))
       << (*ee)["properties"].dump(1);
 
   const Json* ab = Feature(doc, "connection", "QQ0AA", "QQ0BB");
@@ -109,12 +116,12 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
   EXPECT_NEAR(c[1][1].get<double>(), 52.5208333, 1e-9);
   EXPECT_EQ((*ab)["properties"], Json::parse(R"({"kind": "connection", "from": "QQ0AA",
     "to": "QQ0BB", "status": "in Betrieb", "baud": 9600, "weight": 6, "date": "02/94",
-    "lengthKm": 526.8})"));
+    "lengthKm": 526.8, "bridge": false})"));
   const Json* de = Feature(doc, "connection", "QQ1DD", "QQ2EE");
   ASSERT_NE(de, nullptr);
   EXPECT_EQ((*de)["properties"], Json::parse(R"({"kind": "connection", "from": "QQ1DD",
     "to": "QQ2EE", "status": "instabil", "baud": 19200, "weight": 8, "date": "06/94",
-    "lengthKm": 308.2})"));
+    "lengthKm": 308.2, "bridge": false})"));
 }
 
 TEST_F(HopmapTest, SvgDrawsStationsByTypeAndLinksByState) {
@@ -219,7 +226,16 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
     std::string svg = ReadFile(net.work / "r.svg");
     EXPECT_EQ(RouteHops(svg), c.hops);
     std::string page = ReadFile(net.work / "r.html");
-    EXPECT_EQ(Between(page, "<pre id=\"route\">", "</pre>"), c.report);
+    // The report's text, its pieces around a link symbol each in an unbreakable span.
+    std::string shown = Between(page, "<pre id=\"route\">", "</pre>");
+    EXPECT_EQ(std::regex_replace(shown, std::regex("</?span[^>]*>"), ""), c.report);
+    if (!c.hops.empty()) {
+      EXPECT_NE(shown.find("<span class=\"nb\">QQ0AA</span> <span class=\"nb\">(4800)</span> "
+                           "<span class=\"nb\">QQ1DD</span> <span class=\"nb\">&lt;1200&gt;"
+                           "</span> <span class=\"nb\">QQ3FF</span>\n"),
+                std::string::npos)
+          << shown;
+    }
     // The caption carries the report's first line.
     std::string first = c.report.substr(0, c.report.find('\n'));
     EXPECT_NE(svg.find("xml:space=\"preserve\">" + first + "</text>"), std::string::npos);

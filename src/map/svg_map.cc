@@ -245,7 +245,7 @@ class SvgBuilder {
            << Num(mapHeight_) << "\"/></clipPath>\n";
     out_ << "</defs>\n<rect width=\"" << Num(width_) << "\" height=\"" << Num(height_)
          << "\" fill=\"#ffffff\"/>\n<rect width=\"" << Num(width_) << "\" height=\""
-         << Num(mapHeight_) << "\" fill=\"" << (o_.base != nullptr ? kSeaColor : kLandColor)
+         << Num(mapHeight_) << "\" fill=\"" << (o_.base != nullptr ? kSeaColor : kPlainColor)
          << "\"/>\n";
   }
 

@@ -30,7 +30,8 @@ struct StationStyle {
 };
 
 inline constexpr const char* kRouteColor = "#ff00ff";
-inline constexpr const char* kLandColor = "#f7f7f0";
+inline constexpr const char* kLandColor = "#f3f0e2";
+inline constexpr const char* kPlainColor = "#f7f7f0";  // the map without a base map
 inline constexpr const char* kSeaColor = "#dbe7f0";
 inline constexpr const char* kCriticalColor = "#ff2a00";
 inline constexpr const char* kBridgeColor = "#ffb300";
