@@ -378,6 +378,10 @@ TEST(HopmapCommandLine, DataNotFound) {
   EXPECT_FALSE(FileExists(empty / "hopwatch-karte.html"));
 }
 
+const char kRegionMessage[] =
+    "--region braucht LAT1,LON1,LAT2,LON2 in Grad (Breite -90 bis 90, L\x84nge -180 bis 180,\n"
+    "zwei verschiedene Ecken, Dezimalpunkt: 47.5,7,50.25,12.5).";
+
 TEST(HopmapCommandLine, MistakesAreNamed) {
   struct Case {
     std::vector<std::string> args;
@@ -396,6 +400,21 @@ TEST(HopmapCommandLine, MistakesAreNamed) {
       {{"--route", "QQ0AA"}, "--route braucht START und ZIEL."},
       {{"--route", "QQ0AA", "--svg", "a"}, "--route braucht START und ZIEL."},
       {{"--route", "A", "B", "--route", "A", "B"}, "--route ist doppelt angegeben."},
+      {{"--size", "800"}, "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size=600x600"}, "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size", "1000x-5"}, "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size"}, "--size braucht BREITExH\x99HE."},
+      {{"--size", "800x600", "--size", "900x600"}, "--size ist doppelt angegeben."},
+      {{"--region", "47,5,55"}, kRegionMessage},
+      {{"--region", "47,5,55,15,1"}, kRegionMessage},
+      {{"--region", "47,5,47,15"}, kRegionMessage},
+      {{"--region", "91,5,55,15"}, kRegionMessage},
+      {{"--region", "47,5,55,1e2"}, kRegionMessage},
+      {{"--region", "47.,5,55,15"}, kRegionMessage},
+      {{"--region"}, "--region braucht LAT1,LON1,LAT2,LON2."},
+      {{"--prefix"}, "--prefix braucht den Anfang eines Calls."},
+      {{"--prefix="}, "--prefix braucht den Anfang eines Calls."},
+      {{"--weak-points", "--weak-points"}, "--weak-points ist doppelt angegeben."},
   };
   TempDir empty;  // the command line is checked before the data is looked for
   for (const Case& c : cases) {
@@ -416,6 +435,109 @@ TEST(HopmapCommandLine, HelpNeedsNoData) {
       << r.out;
   EXPECT_NE(r.out.find("meiden soll; dazu kommen die Eintr\x84ge von hopwatch.n_v."),
             std::string::npos);
+}
+
+const char kFixtureWeakPoints[] =
+    "Schwachstellen des Netzes (8 Stationen, 8 Verbindungen)\n"
+    "\n"
+    "Teilnetze: 2\n"
+    "  1: 7 Stationen\n"
+    "  2: 1 Station: QQ4GG\n"
+    "\n"
+    "Kritische Stationen: 2 (ihr Ausfall trennt Stationen vom Rest ihres Teilnetzes)\n"
+    "  QQ0AA     trennt 2 Stationen ab\n"
+    "  QQ0CC     trennt 1 Station ab\n"
+    "\n"
+    "Br\x81"
+    "cken: 2 (Verbindungen, deren Ausfall ihr Teilnetz teilt)\n"
+    "  QQ0AA     - QQ0CC     trennt 2 Stationen ab\n"
+    "  QQ0CC     - QQ5HH     trennt 1 Station ab\n";
+
+TEST_F(HopmapTest, WeakPointsAsText) {
+  // Alone, the option prints the text and writes nothing.
+  RunResult alone = net.Map({"--weak-points"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.out, kFixtureWeakPoints);
+  EXPECT_TRUE(Listing(net.work.path()).empty());
+
+  // With an output the text follows the usual lines, and the SVG marks the critical station
+  // with a position (QQ0AA; QQ0CC has none, so its bridges are not drawn).
+  RunResult both = net.Map({"--svg", "k.svg", "--weak-points"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, std::string("8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n"
+                                  "SVG-Karte geschrieben: k.svg\n\n") +
+                          kFixtureWeakPoints);
+  std::string svg = ReadFile(net.work / "k.svg");
+  std::regex halo(R"re(<circle class="kritisch" [^>]*data-call="([^"]*)")re");
+  std::vector<std::string> marked;
+  for (std::sregex_iterator i(svg.begin(), svg.end(), halo), end; i != end; ++i)
+    marked.push_back((*i)[1]);
+  EXPECT_EQ(marked, std::vector<std::string>{"QQ0AA"});
+  EXPECT_FALSE(std::regex_search(svg, std::regex("class=\"bruecke\"[^>]*data-from")));
+  EXPECT_NE(svg.find(">Schwachstellen</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">kritische Station</text>"), std::string::npos);
+  // Without the option the SVG shows no weak points.
+  net.Map({"--svg", "plain.svg"});
+  EXPECT_EQ(ReadFile(net.work / "plain.svg").find("kritisch"), std::string::npos);
+}
+
+TEST_F(HopmapTest, PrefixAndRegionChooseTheStations) {
+  RunResult prefix = net.Map({"--prefix", "qq0", "--geojson", "p.json", "--weak-points"});
+  EXPECT_EQ(prefix.status, 0);
+  EXPECT_EQ(prefix.out,
+            "3 Stationen, davon 2 auf der Karte; 2 Verbindungen.\n"
+            "GeoJSON geschrieben: p.json\n"
+            "\n"
+            "Schwachstellen des Netzes (3 Stationen, 2 Verbindungen)\n"
+            "\n"
+            "Teilnetze: 1\n"
+            "  1: 3 Stationen\n"
+            "\n"
+            "Kritische Stationen: 1 (ihr Ausfall trennt Stationen vom Rest ihres Teilnetzes)\n"
+            "  QQ0AA     trennt 1 Station ab\n"
+            "\n"
+            "Br\x81"
+            "cken: 2 (Verbindungen, deren Ausfall ihr Teilnetz teilt)\n"
+            "  QQ0AA     - QQ0BB     trennt 1 Station ab\n"
+            "  QQ0AA     - QQ0CC     trennt 1 Station ab\n");
+  Json p = Json::parse(ReadFile(net.work / "p.json"));
+  std::set<std::string> calls;
+  for (const Json& f : p["features"])
+    if (f["properties"]["kind"] == "station") calls.insert(f["properties"]["call"]);
+  EXPECT_EQ(calls, (std::set<std::string>{"QQ0AA", "QQ0BB"}));
+  EXPECT_EQ(p["properties"]["stationsWithoutLocator"], Json::parse(R"(["QQ0CC"])"));
+
+  // 48 to 51 degrees north, 9 to 12 east: QQ0AA and QQ1DD, and the link between them.
+  RunResult region = net.Map({"--region=51,12,48,9", "--geojson", "r.json", "--svg", "r.svg"});
+  EXPECT_EQ(region.status, 0);
+  EXPECT_EQ(region.out,
+            "2 Stationen, davon 2 auf der Karte; 1 Verbindungen.\n"
+            "SVG-Karte geschrieben: r.svg\nGeoJSON geschrieben: r.json\n");
+  Json r = Json::parse(ReadFile(net.work / "r.json"));
+  ASSERT_EQ(r["features"].size(), 3u);
+  EXPECT_EQ(r["features"][2]["properties"]["from"], "QQ0AA");
+  EXPECT_EQ(r["features"][2]["properties"]["to"], "QQ1DD");
+  EXPECT_TRUE(r["properties"]["stationsWithoutLocator"].empty());
+  // The drawing shows the region: the box the page fits is the region's, not the stations'.
+  std::string svg = ReadFile(net.work / "r.svg");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(data-lon-min="([-\d.e]+)" data-lat-max="([-\d.e]+)")re")));
+  EXPECT_NEAR(std::stod(m[1]), 9, 1e-9);
+  EXPECT_NEAR(std::stod(m[2]), 51, 1e-9);
+}
+
+TEST_F(HopmapTest, SizeSetsThePicture) {
+  RunResult r = net.Map({"--size", "1000x700", "--svg", "s.svg", "--route", "QQ0AA", "QQ3FF"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string svg = ReadFile(net.work / "s.svg");
+  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"700\" "
+                      "viewBox=\"0 0 1000 700\"",
+                      0),
+            0u)
+      << svg.substr(0, 200);
+  // The default stays as before: the network's shape decides, at most 1400 wide.
+  net.Map({"--svg", "d.svg"});
+  EXPECT_NE(ReadFile(net.work / "d.svg").find("width=\"932.1\" height=\"1195\""), std::string::npos);
 }
 
 TEST_F(HopmapTest, FailedWriteIsReportedAndLeavesNothing) {
