@@ -127,8 +127,10 @@ class HopmapBrowserTest : public ::testing::Test {
     return Unescaped(r.out.substr(b, r.out.find("</pre>", b) - b));
   }
   static std::string Unescaped(std::string t) {
-    for (auto [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"},
-                            {"&quot;", "\""}, {"&amp;", "&"}})
+    for (auto [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                            {"&gt;", ">"},
+                            {"&quot;", "\""},
+                            {"&amp;", "&"}})
       for (size_t p; (p = t.find(from)) != std::string::npos;) t.replace(p, from.size(), to);
     return t;
   }
@@ -208,10 +210,10 @@ TEST_F(HopmapBrowserTest, ScreenshotShowsTheWholeNetworkOnTheBaseMap) {
       const char* what;
       Rgb colour;
     } samples[] = {
-        {"QQ0AA", {0x1f, 0x5f, 0xbf}},          // Digipeater
-        {"QQ0BB", {0xc0, 0x39, 0x2b}},          // Mailbox
-        {"QQ1DD", {0x8e, 0x44, 0xad}},          // Gateway
-        {"QQ3FF", {0x2c, 0x3e, 0x50}},          // TCP/IP-Server
+        {"QQ0AA", {0x1f, 0x5f, 0xbf}},             // Digipeater
+        {"QQ0BB", {0xc0, 0x39, 0x2b}},             // Mailbox
+        {"QQ1DD", {0x8e, 0x44, 0xad}},             // Gateway
+        {"QQ3FF", {0x2c, 0x3e, 0x50}},             // TCP/IP-Server
         {"link:QQ0AA-QQ0BB", {0x1a, 0x7f, 0x37}},  // in operation
         {"route:QQ0AA-QQ1DD", {0xff, 0x00, 0xff}},
         {"route:QQ1DD-QQ3FF", {0xff, 0x00, 0xff}},
@@ -366,8 +368,9 @@ class CrowdedMapTest : public HopmapBrowserTest {
     std::string stations, links;
     for (size_t i = 0; i < locators.size(); ++i) {
       char line[160];
-      std::snprintf(line, sizeof line, "QQ%03zu    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,%s,Ort,\r\n",
-                    i, locators[i].c_str());
+      std::snprintf(line, sizeof line,
+                    "QQ%03zu    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,%s,Ort,\r\n", i,
+                    locators[i].c_str());
       stations += line;
       if (i > 0) {
         std::snprintf(line, sizeof line, "QQ%03zu    ,QQ%03zu    ,OK,9310,  9600\r\n",
@@ -451,8 +454,8 @@ TEST_F(CrowdedMapTest, NearbyStationsAreGroupedAtTheWholeNetworkScale) {
 TEST_F(CrowdedMapTest, ChosenStationIsCentredAndReadableAndSharedPositionsSpread) {
   for (const char* call : {"QQ017", "QQ042"}) {
     SCOPED_TRACE(call);
-    View v =
-        ReadView(Probe("karte.html", kViewProbe, "--window-size=1400,1000", std::string("#") + call));
+    View v = ReadView(
+        Probe("karte.html", kViewProbe, "--window-size=1400,1000", std::string("#") + call));
     ASSERT_EQ(v.stations.count(call), 1u) << "not shown on its own";
     const std::vector<double>& s = v.stations[call];
     EXPECT_NEAR(s[0], v.width / 2, v.width * 0.05);
@@ -466,8 +469,8 @@ TEST_F(CrowdedMapTest, ChosenStationIsCentredAndReadableAndSharedPositionsSpread
     for (int b = a + 1; b < 45; ++b) {
       std::string ca = "QQ0" + std::to_string(a), cb = "QQ0" + std::to_string(b);
       ASSERT_TRUE(v.stations.count(ca) && v.stations.count(cb)) << ca << " " << cb;
-      double d = std::hypot(v.stations[ca][0] - v.stations[cb][0],
-                            v.stations[ca][1] - v.stations[cb][1]);
+      double d =
+          std::hypot(v.stations[ca][0] - v.stations[cb][0], v.stations[ca][1] - v.stations[cb][1]);
       EXPECT_GE(d, 12) << ca << " and " << cb << " overlap";
     }
 }
@@ -522,9 +525,9 @@ TEST_F(HopmapBrowserTest, LegendSwitchAndCaptionAtASmallWindow) {
   SetMtime(data / "Hopwatch.STN", 1000000);
   SetMtime(data / "Hopwatch.LNK", 1000000);
   ASSERT_EQ(test::Run(Binary("hopbuild"), {}, data.path()).status, 0);
-  RunResult map = test::Run(Binary("hopmap"), {"--html", net_.work / "karte.html", "--route",
-                                               "QQ0MBX", "QQ2MBX"},
-                            data.path());
+  RunResult map =
+      test::Run(Binary("hopmap"),
+                {"--html", net_.work / "karte.html", "--route", "QQ0MBX", "QQ2MBX"}, data.path());
   ASSERT_EQ(map.status, 0) << map.out;
   const char probe[] = R"JS(
     var legend = document.getElementById('legende'), smallest = 100;

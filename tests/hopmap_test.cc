@@ -400,9 +400,12 @@ TEST(HopmapCommandLine, MistakesAreNamed) {
       {{"--route", "QQ0AA"}, "--route braucht START und ZIEL."},
       {{"--route", "QQ0AA", "--svg", "a"}, "--route braucht START und ZIEL."},
       {{"--route", "A", "B", "--route", "A", "B"}, "--route ist doppelt angegeben."},
-      {{"--size", "800"}, "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
-      {{"--size=600x600"}, "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
-      {{"--size", "1000x-5"}, "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size", "800"},
+       "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size=600x600"},
+       "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size", "1000x-5"},
+       "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
       {{"--size"}, "--size braucht BREITExH\x99HE."},
       {{"--size", "800x600", "--size", "900x600"}, "--size ist doppelt angegeben."},
       {{"--region", "47,5,55"}, kRegionMessage},
@@ -521,10 +524,89 @@ TEST_F(HopmapTest, PrefixAndRegionChooseTheStations) {
   // The drawing shows the region: the box the page fits is the region's, not the stations'.
   std::string svg = ReadFile(net.work / "r.svg");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(data-lon-min="([-\d.e]+)" data-lat-max="([-\d.e]+)")re")));
+  ASSERT_TRUE(std::regex_search(
+      svg, m, std::regex(R"re(data-lon-min="([-\d.e]+)" data-lat-max="([-\d.e]+)")re")));
   EXPECT_NEAR(std::stod(m[1]), 9, 1e-9);
   EXPECT_NEAR(std::stod(m[2]), 51, 1e-9);
 }
+
+// The subpaths of SVG path data written as "M x y l dx dy ... z", in absolute points.
+std::vector<std::vector<std::pair<double, double>>> Subpaths(const std::string& d) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  std::regex token(R"re([Mlz]|-?[\d.]+)re");
+  std::vector<std::string> t;
+  for (std::sregex_iterator i(d.begin(), d.end(), token), end; i != end; ++i) t.push_back(i->str());
+  double x = 0, y = 0;
+  bool relative = false;
+  for (size_t k = 0; k < t.size();) {
+    if (t[k] == "M" || t[k] == "l" || t[k] == "z") {
+      relative = t[k] == "l";
+      if (t[k] == "M") out.emplace_back();
+      ++k;
+      continue;
+    }
+    double a = std::stod(t[k]), b = std::stod(t[k + 1]);
+    k += 2;
+    x = relative ? x + a : a;
+    y = relative ? y + b : b;
+    out.back().push_back({x, y});
+  }
+  return out;
+}
+
+bool InsideEvenOdd(const std::vector<std::vector<std::pair<double, double>>>& rings, double x,
+                   double y) {
+  bool inside = false;
+  for (const auto& r : rings)
+    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+      if ((r[i].second > y) != (r[j].second > y) &&
+          x < (r[j].first - r[i].first) * (y - r[i].second) / (r[j].second - r[i].second) +
+                  r[i].first)
+        inside = !inside;
+  return inside;
+}
+
+#ifdef HOP_HAVE_BASE_MAP
+// A regional network in Germany: land under every station, borders between them (QQ0BB in
+// Berlin and QQ0AA in Munich lie on the same land, the border to Czechia and Austria runs
+// nearby), all cut to the drawing at the finer scale.
+TEST_F(HopmapTest, SvgOfARegionalNetworkHasLandAndBordersInsideTheDrawing) {
+  RunResult r = net.Map({"--svg", "k.svg"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string svg = ReadFile(net.work / "k.svg");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(width="([\d.]+)" height="[\d.]+")re")));
+  double width = std::stod(m[1]);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(data-map-height="([\d.]+)")re")));
+  double mapHeight = std::stod(m[1]);
+  EXPECT_NE(svg.find("<clipPath id=\"kartenfeld\"><rect width=\"932.1\" height=\"1000\"/>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<g class=\"basis\" data-massstab=\"1:50m\" clip-path=\"url(#kartenfeld)\">"),
+            std::string::npos);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<path class="land" d="([^"]+)"/>)re")));
+  auto land = Subpaths(m[1]);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<path class="grenze" d="([^"]+)"/>)re")));
+  auto borders = Subpaths(m[1]);
+  EXPECT_FALSE(land.empty());
+  EXPECT_GE(borders.size(), 3u);  // Germany's borders to at least three neighbours
+  for (const auto* paths : {&land, &borders})
+    for (const auto& path : *paths)
+      for (auto [x, y] : path) {
+        EXPECT_GE(x, -10.05);
+        EXPECT_LE(x, width + 10.05);
+        EXPECT_GE(y, -10.05);
+        EXPECT_LE(y, mapHeight + 10.05);
+      }
+  std::regex use(R"re(<use href="#s\d" x="([\d.]+)" y="([\d.]+)"[^>]*data-call="([^"]*)")re");
+  int stations = 0;
+  for (std::sregex_iterator i(svg.begin(), svg.end(), use), end; i != end; ++i, ++stations)
+    EXPECT_TRUE(InsideEvenOdd(land, std::stod((*i)[1]), std::stod((*i)[2]))) << (*i)[3];
+  EXPECT_EQ(stations, 5);
+  EXPECT_NE(svg.find(">Grundkarte: Natural Earth 1:50m</text>"), std::string::npos);
+  // The land comes first, under the graticule and the network.
+  EXPECT_LT(svg.find("<g class=\"basis\""), svg.find("<g class=\"grid\">"));
+}
+#endif
 
 TEST_F(HopmapTest, SizeSetsThePicture) {
   RunResult r = net.Map({"--size", "1000x700", "--svg", "s.svg", "--route", "QQ0AA", "QQ3FF"});
@@ -537,7 +619,8 @@ TEST_F(HopmapTest, SizeSetsThePicture) {
       << svg.substr(0, 200);
   // The default stays as before: the network's shape decides, at most 1400 wide.
   net.Map({"--svg", "d.svg"});
-  EXPECT_NE(ReadFile(net.work / "d.svg").find("width=\"932.1\" height=\"1195\""), std::string::npos);
+  EXPECT_NE(ReadFile(net.work / "d.svg").find("width=\"932.1\" height=\"1195\""),
+            std::string::npos);
 }
 
 TEST_F(HopmapTest, FailedWriteIsReportedAndLeavesNothing) {

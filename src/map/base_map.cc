@@ -135,8 +135,7 @@ std::vector<XY> Projected(const std::vector<Position>& line, const MapProjection
   for (size_t i = 0; i < line.size(); ++i) {
     XY q{p.X(line[i].lon), p.Y(line[i].lat)};
     bool last = i + 1 == line.size();
-    if (!out.empty() && !(last && !closed) &&
-        std::fabs(q.first - out.back().first) < tolerance &&
+    if (!out.empty() && !(last && !closed) && std::fabs(q.first - out.back().first) < tolerance &&
         std::fabs(q.second - out.back().second) < tolerance)
       continue;
     out.push_back(q);
@@ -195,7 +194,7 @@ const BaseMap* BuiltInBaseMap() {
   static const BaseMap* map = [] {
     static BaseMap decoded;
     return DecodeBaseMap(BuiltInBaseMapBytes(), decoded) && !decoded.scales.empty() ? &decoded
-                                                                                     : nullptr;
+                                                                                    : nullptr;
   }();
   return map;
 }

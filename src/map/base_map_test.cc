@@ -49,8 +49,8 @@ TEST(BuiltInBaseMap, LandAndBordersWhereTheyBelong) {
       double lon, lat;
       bool land;
     } places[] = {
-        {"Kassel", 9.5, 51.3, true},       {"Wien", 16.4, 48.2, true},
-        {"North Sea", 3.5, 55.5, false},  {"Atlantic", -30, 40, false},
+        {"Kassel", 9.5, 51.3, true},           {"Wien", 16.4, 48.2, true},
+        {"North Sea", 3.5, 55.5, false},       {"Atlantic", -30, 40, false},
         {"Bodensee's shore", 9.0, 47.8, true}, {"Tasmania", 146.8, -42, true},
     };
     for (const Place& p : places) EXPECT_EQ(OnLand(s, p.lon, p.lat), p.land) << p.what;
@@ -151,7 +151,8 @@ TEST(BaseMapSvgPaths, ProjectedClippedAndThinned) {
   EXPECT_EQ(BaseMapSvgPaths(map.scales[0], p, {200, 200, 300, 300}).land, "");
   // Points nearer than the tolerance to the last one kept are left out.
   p.scale = 0.05;
-  EXPECT_EQ(BaseMapSvgPaths(map.scales[0], p, {-1, -1, 1000, 1000}, 0.4).land, "M0 0.5l0.5 0-0.5-0.5z");
+  EXPECT_EQ(BaseMapSvgPaths(map.scales[0], p, {-1, -1, 1000, 1000}, 0.4).land,
+            "M0 0.5l0.5 0-0.5-0.5z");
   EXPECT_EQ(BaseMapSvgPaths(map.scales[0], p, {-1, -1, 1000, 1000}, 0.6).land, "");
 }
 

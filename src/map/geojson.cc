@@ -123,13 +123,12 @@ std::string NetworkToGeoJson(const MapNetwork& network, const WeakPoints& weak) 
                               {"calls", calls},
                               {"critical", critical}});
   }
-  Json collection{
-      {"type", "FeatureCollection"},
-      {"properties",
-       {{"stationsWithoutLocator", withoutLocator},
-        {"connectionsWithoutPosition", linksNotDrawn},
-        {"components", components}}},
-      {"features", features}};
+  Json collection{{"type", "FeatureCollection"},
+                  {"properties",
+                   {{"stationsWithoutLocator", withoutLocator},
+                    {"connectionsWithoutPosition", linksNotDrawn},
+                    {"components", components}}},
+                  {"features", features}};
   return collection.dump(1) + "\n";
 }
 

@@ -466,44 +466,52 @@ std::string LegendLine(const LinkStyle& s, const std::string& cls) {
          "\" x1=\"1\" y1=\"7\" x2=\"35\" y2=\"7\"/></svg>" + XmlText(s.word) + "</div>\n";
 }
 
-std::string LegendSymbol(const std::string& shape, const std::string& fill, const std::string& word) {
-  return "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g fill=\"" +
+std::string LegendSymbol(const std::string& shape, const std::string& fill,
+                         const std::string& word) {
+  return "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g "
+         "fill=\"" +
          fill + "\" stroke=\"#ffffff\">" + shape + "</g></svg>" + word + "</div>\n";
 }
 
 // The legend beside the map, at the page's own size whatever the zoom: links by state, stations
 // by type, the route, the base map, and the weak points with their switch.
 std::string Legend(const MapRoute* route, bool base, const WeakPoints& weak, bool showWeak) {
-  std::string html = "<details id=\"legende\" open><summary>Legende</summary>\n<div class=\"spalten\">\n<div>\n";
+  std::string html =
+      "<details id=\"legende\" open><summary>Legende</summary>\n<div class=\"spalten\">\n<div>\n";
   for (int i : {0, 2, 5, 1, 3, 4}) html += LegendLine(LinkStyleFor(i), "k" + std::to_string(i));
   if (route != nullptr) html += LegendLine(LinkStyle{"Route", kRouteColor, 6, ""}, "route");
   if (base) {
     html += LegendSymbol("<rect x=\"-15\" y=\"-6\" width=\"30\" height=\"12\" fill=\"" +
                              std::string(kLandColor) + "\" stroke=\"#8fa9bf\"/>",
                          kLandColor, "Land");
-    html += "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"grenze\" x1=\"1\" "
-            "y1=\"7\" x2=\"35\" y2=\"7\"/></svg>Grenze</div>\n";
+    html +=
+        "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"grenze\" x1=\"1\" "
+        "y1=\"7\" x2=\"35\" y2=\"7\"/></svg>Grenze</div>\n";
   }
   html += "</div>\n<div>\n";
   for (int i = 0; i < 8; ++i)
     html += LegendSymbol(StationSymbolShape(i), StationStyleFor(i).color,
                          XmlText(StationStyleFor(i).word));
   html += "<div class=\"zeile\">blass: geplant oder defekt</div>\n";
-  html += "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g "
-          "class=\"gruppe\"><circle r=\"7.5\"/><text y=\"3.5\" style=\"font-size:9px\">5</text>"
-          "</g></svg>Gruppe naher Stationen</div>\n";
+  html +=
+      "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g "
+      "class=\"gruppe\"><circle r=\"7.5\"/><text y=\"3.5\" style=\"font-size:9px\">5</text>"
+      "</g></svg>Gruppe naher Stationen</div>\n";
   html += "</div>\n</div>\n<label><input type=\"checkbox\" id=\"schwach\"";
   if (showWeak) html += " checked";
-  html += "> Schwachstellen zeigen (" + std::to_string(weak.criticalList.size()) +
-          " kritisch, " + std::to_string(weak.bridgeList.size()) +
-          (weak.bridgeList.size() == 1 ? " Br\xC3\xBC" "cke)" : " Br\xC3\xBC" "cken)") +
+  html += "> Schwachstellen zeigen (" + std::to_string(weak.criticalList.size()) + " kritisch, " +
+          std::to_string(weak.bridgeList.size()) +
+          (weak.bridgeList.size() == 1 ? " Br\xC3\xBC"
+                                         "cke)"
+                                       : " Br\xC3\xBC"
+                                         "cken)") +
           "</label>\n<div class=\"spalten\">\n"
           "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><circle "
           "class=\"kritisch\" r=\"7\"/></svg>kritische Station</div>\n"
           "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"bruecke\" x1=\"4\" "
-          "y1=\"7\" x2=\"32\" y2=\"7\"/></svg>Br\xC3\xBC" "cke</div>\n</div>\n";
-  if (base)
-    html += "<div class=\"quelle\">Grundkarte: Natural Earth (gemeinfrei)</div>\n";
+          "y1=\"7\" x2=\"32\" y2=\"7\"/></svg>Br\xC3\xBC"
+          "cke</div>\n</div>\n";
+  if (base) html += "<div class=\"quelle\">Grundkarte: Natural Earth (gemeinfrei)</div>\n";
   html += "</details>\n";
   return html;
 }

@@ -34,7 +34,8 @@ bool ParseBounded(const std::string& text, int low, int high, int& value) {
 
 std::string ParseSize(const std::string& text, std::pair<int, int>& size) {
   size_t x = text.find_first_of("xX");
-  if (x == std::string::npos || !ParseBounded(text.substr(0, x), kMinMapWidth, kMaxMapSize, size.first) ||
+  if (x == std::string::npos ||
+      !ParseBounded(text.substr(0, x), kMinMapWidth, kMaxMapSize, size.first) ||
       !ParseBounded(text.substr(x + 1), kMinMapHeight, kMaxMapSize, size.second))
     return "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000.";
   return {};
@@ -136,18 +137,18 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
       return fail("unerwartetes Wort " + shown);
     }
     std::string optionShown = args.text[i].substr(0, name.size());
-    bool given = file != nullptr ? file->has_value()
-                 : name == "--size" ? o.size.has_value()
+    bool given = file != nullptr      ? file->has_value()
+                 : name == "--size"   ? o.size.has_value()
                  : name == "--region" ? o.region.has_value()
                                       : o.prefix.has_value();
     if (given) return fail(optionShown + " ist doppelt angegeben.");
-    const char* needs = file != nullptr          ? " braucht einen Dateinamen."
+    const char* needs = file != nullptr      ? " braucht einen Dateinamen."
                         : name == "--prefix" ? " braucht den Anfang eines Calls."
-                                                 : nullptr;
+                                             : nullptr;
     if (!inlineValue) {
       if (i + 1 >= raw.size() || StartsWith(raw[i + 1], "--")) {
-        if (needs == nullptr) needs = name == "--size" ? " braucht BREITExH\x99HE."
-                                                       : " braucht LAT1,LON1,LAT2,LON2.";
+        if (needs == nullptr)
+          needs = name == "--size" ? " braucht BREITExH\x99HE." : " braucht LAT1,LON1,LAT2,LON2.";
         return fail(optionShown + needs);
       }
       value = raw[++i];
@@ -170,8 +171,7 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
       std::string prefix = args.text[i];
       if (inlineValue) prefix = prefix.substr(eq + 1);
       UpcaseText(prefix);
-      if (prefix.empty() || prefix.find(' ') != std::string::npos)
-        return fail(optionShown + needs);
+      if (prefix.empty() || prefix.find(' ') != std::string::npos) return fail(optionShown + needs);
       o.prefix = prefix;
     }
     ++i;
@@ -201,10 +201,12 @@ std::string MapHelpText() {
          "  --svg DATEI      die Karte als SVG-Bild\n"
          "  --geojson DATEI  Stationen und Verbindungen als GeoJSON (UTF-8)\n"
          "  --size BREITExH\x99HE\n"
-         "                   Gr\x94\xE1" "e des SVG-Bildes in Bildpunkten, ab 700x500\n"
+         "                   Gr\x94\xE1"
+         "e des SVG-Bildes in Bildpunkten, ab 700x500\n"
          "  --region LAT1,LON1,LAT2,LON2\n"
          "                   nur die Stationen in diesem Gebiet (zwei Ecken in Grad,\n"
-         "                   S\x81" "den und Westen negativ, z. B. 47,5.5,55,15.5) und die\n"
+         "                   S\x81"
+         "den und Westen negativ, z. B. 47,5.5,55,15.5) und die\n"
          "                   Verbindungen zwischen ihnen; die Karte zeigt das Gebiet\n"
          "  --prefix P       nur die Stationen, deren Call mit P beginnt, und die\n"
          "                   Verbindungen zwischen ihnen\n"
@@ -214,7 +216,8 @@ std::string MapHelpText() {
          "                   Station (CALL) oder ein Link (CALL1/CALL2), die die Route\n"
          "                   meiden soll; dazu kommen die Eintr\x84ge von hopwatch.n_v.\n"
          "  --weak-points    nennt die Schwachstellen des Netzes: Teilnetze, kritische\n"
-         "                   Stationen und Br\x81" "cken; SVG-Karte und Web-Seite zeigen\n"
+         "                   Stationen und Br\x81"
+         "cken; SVG-Karte und Web-Seite zeigen\n"
          "                   sie an. Allein angegeben schreibt es keine Datei.\n"
          "  --help           zeigt diese Hilfe\n"
          "\n"

@@ -1,8 +1,8 @@
 // hopmap's command line: GNU-style long options, --help in German.
 #pragma once
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hop {

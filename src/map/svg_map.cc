@@ -107,7 +107,8 @@ std::vector<Spread> SpreadStations(const MapNetwork& n) {
     if (members.size() < 2) continue;
     double r = SpreadRadius(members.size());
     for (size_t k = 0; k < members.size(); ++k) {
-      double a = -M_PI / 2 + 2 * M_PI * static_cast<double>(k) / static_cast<double>(members.size());
+      double a =
+          -M_PI / 2 + 2 * M_PI * static_cast<double>(k) / static_cast<double>(members.size());
       out[members[k]] = {r * std::cos(a), r * std::sin(a), true};
     }
   }
@@ -204,8 +205,8 @@ class SvgBuilder {
     out_ << buf;
     // The box the page's whole-map view fills: the network's stations, or the region.
     double x1 = p_.X(p_.lonMax), y1 = p_.Y(p_.latMin);
-    std::snprintf(buf, sizeof buf, " data-fit=\"%.1f %.1f %.1f %.1f\"", p_.originX, p_.originY,
-                  x1, y1);
+    std::snprintf(buf, sizeof buf, " data-fit=\"%.1f %.1f %.1f %.1f\"", p_.originX, p_.originY, x1,
+                  y1);
     out_ << buf << ">\n<title>Packet-Radio-Netz</title>\n<style>\n";
     for (int i = 0; i < 7; ++i) {
       const LinkStyle& s = kLinkStyles[i];
@@ -261,8 +262,7 @@ class SvgBuilder {
     if (!o_.forPage) out_ << " clip-path=\"url(#kartenfeld)\"";
     out_ << ">\n";
     if (!paths.land.empty()) out_ << "<path class=\"land\" d=\"" << paths.land << "\"/>\n";
-    if (!paths.borders.empty())
-      out_ << "<path class=\"grenze\" d=\"" << paths.borders << "\"/>\n";
+    if (!paths.borders.empty()) out_ << "<path class=\"grenze\" d=\"" << paths.borders << "\"/>\n";
     out_ << "</g>\n";
   }
 
@@ -304,9 +304,9 @@ class SvgBuilder {
       const MapStation& a = n_.stations[l.a];
       const MapStation& b = n_.stations[l.b];
       if (!o_.weak->bridge[i] || !a.hasPosition || !b.hasPosition) continue;
-      out_ << "<line class=\"bruecke\" x1=\"" << Num(X(a)) << "\" y1=\"" << Num(Y(a))
-           << "\" x2=\"" << Num(X(b)) << "\" y2=\"" << Num(Y(b)) << "\" data-from=\""
-           << XmlText(a.call) << "\" data-to=\"" << XmlText(b.call) << "\"/>\n";
+      out_ << "<line class=\"bruecke\" x1=\"" << Num(X(a)) << "\" y1=\"" << Num(Y(a)) << "\" x2=\""
+           << Num(X(b)) << "\" y2=\"" << Num(Y(b)) << "\" data-from=\"" << XmlText(a.call)
+           << "\" data-to=\"" << XmlText(b.call) << "\"/>\n";
     }
     out_ << "</g>\n";
   }
@@ -315,8 +315,8 @@ class SvgBuilder {
     out_ << "<g class=\"schwach\">\n";
     for (const MapStation& s : n_.stations) {
       if (!s.hasPosition || !o_.weak->critical[Index(s)]) continue;
-      out_ << "<circle class=\"kritisch\" cx=\"" << Num(SymbolX(s)) << "\" cy=\""
-           << Num(SymbolY(s)) << "\" r=\"11\" data-call=\"" << XmlText(s.call) << "\"/>\n";
+      out_ << "<circle class=\"kritisch\" cx=\"" << Num(SymbolX(s)) << "\" cy=\"" << Num(SymbolY(s))
+           << "\" r=\"11\" data-call=\"" << XmlText(s.call) << "\"/>\n";
     }
     out_ << "</g>\n";
   }

@@ -5,9 +5,8 @@
 // for the web page.
 #pragma once
 #include <cstdint>
-#include <string>
-
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "map/base_map.h"

@@ -159,7 +159,8 @@ std::string WeakPointsText(const MapNetwork& n, const WeakPoints& w) {
     t += "  " + std::to_string(c + 1) + ": " +
          Plural(static_cast<int>(part.size()), "Station", "Stationen");
     if (c > 0 && part.size() <= kCallsListed) {
-      for (size_t k = 0; k < part.size(); ++k) t += (k == 0 ? ": " : ", ") + n.stations[part[k]].call;
+      for (size_t k = 0; k < part.size(); ++k)
+        t += (k == 0 ? ": " : ", ") + n.stations[part[k]].call;
     }
     t += "\n";
   }
@@ -175,14 +176,17 @@ std::string WeakPointsText(const MapNetwork& n, const WeakPoints& w) {
   }
   t += "\n";
   if (w.bridgeList.empty()) {
-    t += "Keine Br\x81" "cken.\n";
+    t += "Keine Br\x81"
+         "cken.\n";
   } else {
-    t += "Br\x81" "cken: " + std::to_string(w.bridgeList.size()) +
+    t += "Br\x81"
+         "cken: " +
+         std::to_string(w.bridgeList.size()) +
          " (Verbindungen, deren Ausfall ihr Teilnetz teilt)\n";
     for (const Bridge& b : w.bridgeList) {
       const MapLink& l = n.links[b.link];
-      t += "  " + Padded(n.stations[l.a].call) + " - " + Padded(n.stations[l.b].call) +
-           " trennt " + Plural(b.cutOff, "Station", "Stationen") + " ab\n";
+      t += "  " + Padded(n.stations[l.a].call) + " - " + Padded(n.stations[l.b].call) + " trennt " +
+           Plural(b.cutOff, "Station", "Stationen") + " ab\n";
     }
   }
   return t;

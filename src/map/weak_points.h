@@ -22,12 +22,12 @@ struct Bridge {
 
 struct WeakPoints {
   // Parts numbered from 0, largest first (ties: the part whose first station comes first).
-  std::vector<int> componentOf;                // per station
-  std::vector<std::vector<int>> components;    // the stations of each part, in station order
-  std::vector<bool> critical;                  // per station
-  std::vector<bool> bridge;                    // per link
-  std::vector<CriticalStation> criticalList;   // most stations cut off first, then by call
-  std::vector<Bridge> bridgeList;              // the same order
+  std::vector<int> componentOf;               // per station
+  std::vector<std::vector<int>> components;   // the stations of each part, in station order
+  std::vector<bool> critical;                 // per station
+  std::vector<bool> bridge;                   // per link
+  std::vector<CriticalStation> criticalList;  // most stations cut off first, then by call
+  std::vector<Bridge> bridgeList;             // the same order
 };
 
 // Parallel connections between two stations are no bridges; a station's links to itself are

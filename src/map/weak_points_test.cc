@@ -51,7 +51,12 @@ TEST(FindWeakPoints, NetworksWhoseWeakPointsAreKnown) {
     std::vector<size_t> parts;
     std::vector<std::pair<int, int>> criticalCutOff;  // in the text's order
   } cases[] = {
-      {"chain of five", 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {1, 2, 3}, {0, 1, 2, 3}, {5},
+      {"chain of five",
+       5,
+       {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
+       {1, 2, 3},
+       {0, 1, 2, 3},
+       {5},
        {{2, 2}, {1, 1}, {3, 1}}},
       {"ring of five", 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}}, {}, {}, {5}, {}},
       {"two rings of four joined by one link",
@@ -61,9 +66,19 @@ TEST(FindWeakPoints, NetworksWhoseWeakPointsAreKnown) {
        {8},
        {8},
        {{2, 3}, {5, 3}}},
-      {"star with four rays", 5, {{0, 1}, {0, 2}, {0, 3}, {0, 4}}, {0}, {0, 1, 2, 3}, {5},
+      {"star with four rays",
+       5,
+       {{0, 1}, {0, 2}, {0, 3}, {0, 4}},
+       {0},
+       {0, 1, 2, 3},
+       {5},
        {{0, 3}}},
-      {"two stations twice connected, one hanging on", 3, {{0, 1}, {1, 0}, {1, 2}}, {1}, {2}, {3},
+      {"two stations twice connected, one hanging on",
+       3,
+       {{0, 1}, {1, 0}, {1, 2}},
+       {1},
+       {2},
+       {3},
        {{1, 1}}},
       {"a link of a station to itself, an isolated station and a pair",
        5,
@@ -126,7 +141,8 @@ TEST(FindWeakPoints, AgreesWithRemovingEachStationAndLinkInTurn) {
     int linkCount = static_cast<int>(random() % (2 * stations + 1));
     std::vector<std::pair<int, int>> links;
     for (int i = 0; i < linkCount; ++i)
-      links.push_back({static_cast<int>(random() % stations), static_cast<int>(random() % stations)});
+      links.push_back(
+          {static_cast<int>(random() % stations), static_cast<int>(random() % stations)});
     MapNetwork n = Network(stations, links);
     WeakPoints w = FindWeakPoints(n);
     SCOPED_TRACE("round " + std::to_string(round));
