@@ -61,7 +61,7 @@ const char kScript[] = R"JS(
   var fitBox = svg.getAttribute('data-fit').split(' ').map(Number);
   var view = {x: 0, y: 0, s: 1}, fitScale = 1;
   var chosen = null, ring = null;
-  var GROUP = 16;  // screen pixels: symbols nearer than this are grouped
+  var GROUP = 36;  // screen pixels: places nearer than this to a busier one join its group
 
   // Stations by call, and the places they stand on (stations sharing a position spread around
   // it at a constant distance on the screen).

@@ -402,6 +402,10 @@ class SvgBuilder {
   }
 
   void Labels() {
+    if (o_.forPage) {  // the page places the calls itself, for its zoom
+      out_ << "<g class=\"labels\">\n</g>\n";
+      return;
+    }
     std::vector<int> degree(n_.stations.size(), 0);
     for (const MapLink& l : n_.links) {
       ++degree[l.a];
