@@ -12,12 +12,13 @@ namespace {
 const char kStyle[] = R"CSS(
 html,body{margin:0;height:100%;overflow:hidden;font-family:"DejaVu Sans",Arial,sans-serif;
   background:#ffffff;color:#202020}
-#karte{position:absolute;left:0;top:0;right:486px;bottom:0;overflow:hidden;cursor:grab;
+#karte{position:absolute;left:0;top:0;right:calc(min(470px, 42vw) + 16px);bottom:0;
+  overflow:hidden;cursor:grab;
   background:#ffffff;outline:none}
 #karte.basis{background:#dbe7f0}
 #karte.zieht{cursor:grabbing}
 #karte svg{display:block;width:100%;height:100%}
-#seite{position:absolute;right:0;top:0;bottom:0;width:470px;padding:8px;overflow:auto;
+#seite{position:absolute;right:0;top:0;bottom:0;width:min(470px, 42vw);padding:8px;overflow:auto;
   border-left:1px solid #c8c8c0;background:#fbfbf8;font-size:13px}
 #seite h1{font-size:17px;margin:4px 0 6px}
 #suche{display:flex;gap:6px;margin:8px 0}
@@ -39,7 +40,7 @@ pre{font-family:"DejaVu Sans Mono","Liberation Mono",monospace;font-size:11px;
 #legende .spalten{display:grid;grid-template-columns:1fr 1fr;gap:2px 12px}
 #legende .zeile{display:flex;align-items:center;gap:6px;min-height:18px}
 #legende svg{flex:none}
-#legende label{display:flex;align-items:center;gap:6px;margin-top:6px;font-weight:bold}
+#schalter{display:flex;align-items:center;gap:6px;margin:4px 0;font-weight:bold}
 #legende .quelle{color:#606060;margin-top:6px}
 )CSS";
 
@@ -353,7 +354,7 @@ const char kScript[] = R"JS(
     ring.setAttribute('class', 'wahl');
     svg.insertBefore(ring, labels);
     if (centre) {
-      view.s = limit(Math.max(view.s, fitScale * 3, apartScale(st)));
+      view.s = limit(Math.max(view.s, fitScale * 2, apartScale(st)));
       centreOn(st.cx + st.ox / view.s, st.cy + st.oy / view.s);
     }
     relabel();
@@ -475,7 +476,20 @@ std::string LegendSymbol(const std::string& shape, const std::string& fill,
 
 // The legend beside the map, at the page's own size whatever the zoom: links by state, stations
 // by type, the route, the base map, and the weak points with their switch.
-std::string Legend(const MapRoute* route, bool base, const WeakPoints& weak, bool showWeak) {
+// The switch for the weak points, with their numbers.
+std::string WeakSwitch(const WeakPoints& weak, bool showWeak) {
+  std::string html = "<label id=\"schalter\"><input type=\"checkbox\" id=\"schwach\"";
+  if (showWeak) html += " checked";
+  return html + "> Schwachstellen zeigen (" + std::to_string(weak.criticalList.size()) +
+         " kritisch, " + std::to_string(weak.bridgeList.size()) +
+         (weak.bridgeList.size() == 1 ? " Br\xC3\xBC"
+                                        "cke)"
+                                      : " Br\xC3\xBC"
+                                        "cken)") +
+         "</label>\n";
+}
+
+std::string Legend(const MapRoute* route, bool base) {
   std::string html =
       "<details id=\"legende\" open><summary>Legende</summary>\n<div class=\"spalten\">\n<div>\n";
   for (int i : {0, 2, 5, 1, 3, 4}) html += LegendLine(LinkStyleFor(i), "k" + std::to_string(i));
@@ -497,20 +511,13 @@ std::string Legend(const MapRoute* route, bool base, const WeakPoints& weak, boo
       "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g "
       "class=\"gruppe\"><circle r=\"7.5\"/><text y=\"3.5\" style=\"font-size:9px\">5</text>"
       "</g></svg>Gruppe naher Stationen</div>\n";
-  html += "</div>\n</div>\n<label><input type=\"checkbox\" id=\"schwach\"";
-  if (showWeak) html += " checked";
-  html += "> Schwachstellen zeigen (" + std::to_string(weak.criticalList.size()) + " kritisch, " +
-          std::to_string(weak.bridgeList.size()) +
-          (weak.bridgeList.size() == 1 ? " Br\xC3\xBC"
-                                         "cke)"
-                                       : " Br\xC3\xBC"
-                                         "cken)") +
-          "</label>\n<div class=\"spalten\">\n"
-          "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><circle "
-          "class=\"kritisch\" r=\"7\"/></svg>kritische Station</div>\n"
-          "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"bruecke\" x1=\"4\" "
-          "y1=\"7\" x2=\"32\" y2=\"7\"/></svg>Br\xC3\xBC"
-          "cke</div>\n</div>\n";
+  html +=
+      "</div>\n</div>\n<div class=\"spalten\">\n"
+      "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><circle "
+      "class=\"kritisch\" r=\"7\"/></svg>kritische Station</div>\n"
+      "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"bruecke\" x1=\"4\" "
+      "y1=\"7\" x2=\"32\" y2=\"7\"/></svg>Br\xC3\xBC"
+      "cke</div>\n</div>\n";
   if (base) html += "<div class=\"quelle\">Grundkarte: Natural Earth (gemeinfrei)</div>\n";
   html += "</details>\n";
   return html;
@@ -577,11 +584,12 @@ std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const M
   page +=
       "<form id=\"suche\"><input id=\"call\" type=\"search\" placeholder=\"Call suchen\" "
       "autocomplete=\"off\" spellcheck=\"false\"><button type=\"submit\">Suchen</button></form>\n"
-      "<p id=\"meldung\"></p>\n"
+      "<p id=\"meldung\"></p>\n" +
+      WeakSwitch(weak, showWeak) +
       "<pre id=\"bericht\">Eine Station zeigen: mit der Maus darauf zeigen, anklicken oder "
       "ihr Call suchen.</pre>\n";
   if (route != nullptr) page += "<pre id=\"route\">" + RouteReportHtml(route->report) + "</pre>\n";
-  page += Legend(route, base, weak, showWeak);
+  page += Legend(route, base);
   page +=
       "<p class=\"hilfe\">Verschieben: ziehen oder Pfeiltasten. Zoomen: Mausrad oder + und -. "
       "Ganze Karte: 0.</p>\n</aside>\n<script type=\"application/json\" id=\"berichte\">";
