@@ -253,6 +253,10 @@ TEST_F(HopmapBrowserTest, PageScriptRunsAndShowsTheChosenStationsReport) {
             std::string::npos)
       << r.out.substr(r.out.find("<aside"), 2000);
   EXPECT_NE(r.out.find("<circle class=\"wahl\""), std::string::npos);  // the chosen station
+  // A mistyped address part is no call, and the page works all the same.
+  RunResult odd = Browser({"--window-size=1200,900", "--dump-dom"},
+                          "file://" + net_.work / "karte.html#QQ%E0%A4%A");
+  EXPECT_NE(odd.out.find("data-bereit=\"1\""), std::string::npos) << "the page's script stopped";
 }
 
 // The page's own handlers, driven by events as a user's mouse and keyboard would send them; a

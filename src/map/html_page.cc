@@ -456,7 +456,12 @@ const char kScript[] = R"JS(
   window.addEventListener('resize', apply);
   fit();
   // hopwatch-karte.html#CALL opens with that station chosen, centred and near enough to read.
-  var wanted = decodeURIComponent(location.hash.slice(1)).toUpperCase();
+  var wanted = '';
+  try {
+    wanted = decodeURIComponent(location.hash.slice(1)).toUpperCase();
+  } catch (e) {
+    wanted = '';  // a malformed address part names no call
+  }
   if (wanted && reports.hasOwnProperty(wanted)) choose(wanted, true);
   pane.setAttribute('data-bereit', '1');
 })();
