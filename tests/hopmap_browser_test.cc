@@ -177,6 +177,7 @@ std::map<std::string, Point> ReadPositions(const std::string& text) {
   return out;
 }
 
+#ifdef HOP_HAVE_BASE_MAP
 // The colour is somewhere on a ring around the point (beside a symbol, under no label).
 bool ColourAround(const Image& image, Point c, double r0, double r1, Rgb want) {
   for (int dy = static_cast<int>(-r1); dy <= r1; ++dy)
@@ -190,6 +191,7 @@ bool ColourAround(const Image& image, Point c, double r0, double r1, Rgb want) {
     }
   return false;
 }
+#endif
 
 TEST_F(HopmapBrowserTest, ScreenshotShowsTheWholeNetworkOnTheBaseMap) {
 #ifdef HOP_HAVE_PNG

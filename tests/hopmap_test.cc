@@ -530,6 +530,7 @@ TEST_F(HopmapTest, PrefixAndRegionChooseTheStations) {
   EXPECT_NEAR(std::stod(m[2]), 51, 1e-9);
 }
 
+#ifdef HOP_HAVE_BASE_MAP
 // The subpaths of SVG path data written as "M x y l dx dy ... z", in absolute points.
 std::vector<std::vector<std::pair<double, double>>> Subpaths(const std::string& d) {
   std::vector<std::vector<std::pair<double, double>>> out;
@@ -566,7 +567,6 @@ bool InsideEvenOdd(const std::vector<std::vector<std::pair<double, double>>>& ri
   return inside;
 }
 
-#ifdef HOP_HAVE_BASE_MAP
 // A regional network in Germany: land under every station, borders between them (QQ0BB in
 // Berlin and QQ0AA in Munich lie on the same land, the border to Czechia and Austria runs
 // nearby), all cut to the drawing at the finer scale.

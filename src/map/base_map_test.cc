@@ -20,6 +20,7 @@ double Area(const std::vector<XY>& ring) {
   return std::fabs(a) / 2;
 }
 
+#ifdef HOP_HAVE_BASE_MAP
 // Even-odd rule over every land ring of a scale.
 bool OnLand(const BaseMapScale& s, double lon, double lat) {
   bool inside = false;
@@ -34,7 +35,6 @@ bool OnLand(const BaseMapScale& s, double lon, double lat) {
   return inside;
 }
 
-#ifdef HOP_HAVE_BASE_MAP
 TEST(BuiltInBaseMap, LandAndBordersWhereTheyBelong) {
   const BaseMap* map = BuiltInBaseMap();
   ASSERT_NE(map, nullptr);
