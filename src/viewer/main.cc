@@ -7,7 +7,7 @@
 
 #include "common/console.h"
 #include "common/program_exit.h"
-#include "viewer/core/command_line.h"
+#include "viewer/viewer_main.h"
 
 int main(int argc, char** argv) {
   // A write beyond a file size limit or into a closed pipe must fail as a write.
