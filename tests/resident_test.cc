@@ -79,18 +79,14 @@ class Resident {
   void GoResident() {
     // Under the address sanitizer freed memory waits in a quarantine; without one the resident
     // process's size shows what it really keeps (other builds ignore the variable).
-    std::string out = host.dir / "viewer.out";
-    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(outFd, 0);
-    Process start(Binary("hopwatch"), {},
-                  {{"HOPHOST", host.socket()},
-                   {"DIGIDATA", host.dir.path()},
-                   {"ASAN_OPTIONS", "quarantine_size_mb=0"}},
-                  viewerErr(), -1, outFd);
-    close(outFd);
-    EXPECT_EQ(start.Wait(), 0);
-    EXPECT_EQ(ReadFile(out), "");
-    EXPECT_EQ(ReadFile(viewerErr()), "");
+    RunResult r = RunLeavingBackground(Binary("hopwatch"), {},
+                                       {{"HOPHOST", host.socket()},
+                                        {"DIGIDATA", host.dir.path()},
+                                        {"ASAN_OPTIONS", "quarantine_size_mb=0"}},
+                                       host.dir.path(), "viewer");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
     ASSERT_TRUE(host.LogSays("extension registered"));
     std::string log = host.log();
     size_t at = log.rfind(", pid ");
