@@ -1,36 +1,16 @@
 #include "builder/write_fast_file.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
+#include "builder/stamp_time.h"
 #include "common/atomic_file.h"
 #include "common/program_exit.h"
 
 namespace hop {
 namespace {
 
-bool Later(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-// The viewer takes the fast-load file only when it is strictly newer than both lists. The file
-// system's clock ticks every few milliseconds, so a file written right after the lists could get
-// their very time stamp, and lists stamped in the future would never be passed: the file gets
-// the later of now and one nanosecond past the newer list.
+// The viewer takes the fast-load file only when it is strictly newer than both lists: a file
+// written right after the lists, or after lists stamped in the future, must still pass.
 timespec FastFileTime(const DataFiles& files) {
-  timespec stamp{};
-  ::clock_gettime(CLOCK_REALTIME, &stamp);
-  for (const std::string* list : {&files.StationFileName, &files.LinkFileName}) {
-    struct stat st;
-    if (::stat(list->c_str(), &st) != 0) continue;
-    timespec past = st.st_mtim;
-    if (++past.tv_nsec == 1000000000) {
-      past.tv_nsec = 0;
-      ++past.tv_sec;
-    }
-    if (Later(past, stamp)) stamp = past;
-  }
-  return stamp;
+  return StampPast({files.StationFileName, files.LinkFileName});
 }
 
 }  // namespace
