@@ -30,6 +30,7 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
   // that has to wait stands under the banner.
   DataDirLock lock = LockDataDir(t.files.DataDir, t.out, t.lockWait);
   if (lock.held()) TidyDataDir(t.files);
+  t.keepTexts = args.raw.size() == 1;
   ReserveTables(t);
   t.stations[0].Call = "?";
   if (args.raw.size() == 1) {

@@ -46,7 +46,7 @@ uint8_t LinkWeight(uint8_t status, double x) {
 
 void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x) {
   link.Status = status;
-  link.Stand = FitText(stand, 4);
+  AssignFitted(link.Stand, stand, 4);
   link.Baud = static_cast<int32_t>(std::trunc(x));
   link.Weight = LinkWeight(status, x);
   if (x == 999999) {
@@ -76,7 +76,7 @@ class CallIndex {
   // FindStation's halving over the calls; the link line is upper case already, so the key is
   // only cut or filled to 9 characters.
   int16_t Find(std::string_view call) const {
-    const Key key = MakeKey(FitText(call, 9));
+    const Key key = MakeKey(call, true);
     long count = static_cast<long>(keys_.size()) - 1;
     return static_cast<int16_t>(HalvingSearch(count, [&](long i) {
       const Key& k = keys_[static_cast<size_t>(i)];
@@ -89,19 +89,24 @@ class CallIndex {
  private:
   // A call of at most 9 characters as numbers that compare as its bytes do: the first 8 bytes,
   // the 9th, and the length (a text that begins another is the lesser). Missing bytes count 0,
-  // below every character of a call.
+  // below every character of a call. With `fitted`, the call is first cut or blank-filled to 9
+  // characters, as FitText does.
   struct Key {
     uint64_t high = 0;
     uint32_t low = 0;
     uint32_t length = 0;
   };
-  static Key MakeKey(std::string_view call) {
+  static Key MakeKey(std::string_view call, bool fitted = false) {
     Key k;
     size_t n = std::min<size_t>(call.size(), 9);
-    for (size_t i = 0; i < n && i < 8; ++i)
-      k.high |= uint64_t{static_cast<unsigned char>(call[i])} << (8 * (7 - i));
-    if (n == 9) k.low = static_cast<unsigned char>(call[8]);
-    k.length = static_cast<uint32_t>(n);
+    for (size_t i = 0; i < 9; ++i) {
+      unsigned char c = i < n ? static_cast<unsigned char>(call[i]) : (fitted ? ' ' : 0);
+      if (i < 8)
+        k.high = k.high << 8 | c;
+      else
+        k.low = c;
+    }
+    k.length = fitted ? 9 : static_cast<uint32_t>(n);
     return k;
   }
   std::vector<Key> keys_;
@@ -134,7 +139,7 @@ void ReadLinkList(BuilderTables& t) {
       int16_t b = index.Find(callB);
       if (a != 0 && b != 0) {
         LinkRecord& link = t.links[static_cast<size_t>(i)];
-        link = LinkRecord{};
+        link.Work = {};
         link.From = a;
         link.To = b;
         link.ToType = t.stations[static_cast<size_t>(b)].Type;

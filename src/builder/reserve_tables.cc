@@ -34,7 +34,7 @@ void ReserveTables(BuilderTables& t) {
   }
   t.MaxStations = static_cast<int16_t>(max);
   t.stations.assign(static_cast<size_t>(std::max<int64_t>(max, 1) + 1), StationRecord{});
-  t.texts.assign(t.stations.size(), StationTexts{});
+  t.texts.assign(t.keepTexts ? t.stations.size() : 0, StationTexts{});
 }
 
 void SwitchToLinkTable(BuilderTables& t) {

@@ -1,61 +1,135 @@
 #include "builder/sort_links.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace hop {
 namespace {
 
 constexpr int kSmallPart = 200;  // hi - lo at most 200: 201 records or fewer
 
-void SortSmallPart(BuilderTables& t, int lo, int hi) {
-  t.out.Write(".");
-  if (hi <= lo) return;
-  // The keys side by side, so that the comparisons do not walk the records; every swap is made
-  // on both.
-  std::vector<LinkRecord>& links = t.links;
-  std::vector<int16_t> keys(static_cast<size_t>(hi - lo + 1));
-  for (int i = lo; i <= hi; ++i) keys[static_cast<size_t>(i - lo)] = links[i].From;
-  for (int i = 0; i < hi - lo; ++i) {
-    int m = i;
-    for (int j = i + 1; j <= hi - lo; ++j)
-      if (keys[m] > keys[j]) m = j;
-    std::swap(keys[i], keys[m]);
-    std::swap(links[lo + i], links[lo + m]);
+// The sort works on the keys and the slots they came from, side by side, and moves the records
+// once at the end: every step below is the step on the records, on four bytes instead.
+struct Item {
+  int16_t key;    // From
+  uint16_t slot;  // where the record stood, counted from lo
+};
+
+class ItemSort {
+ public:
+  ItemSort(OutputSink& out, std::vector<Item>& items) : out_(out), items_(items) {}
+
+  void Sort(int lo, int hi, int keyLow, int keyHigh) {
+    if (hi - lo <= kSmallPart) return SortSmallPart(lo, hi);
+    int p = static_cast<int>(std::floor((keyLow + keyHigh) / 2.0 + 0.5));
+    int i = lo, j = hi;
+    do {
+      while (i <= hi && items_[i].key < p) ++i;
+      while (j >= lo && items_[j].key >= p) --j;
+      if (i < j) {
+        std::swap(items_[i], items_[j]);
+        ++i;
+        --j;
+      }
+    } while (i < j);
+    if (j > lo) {
+      if (j == hi && p == keyHigh)
+        SortSmallPart(lo, j);
+      else
+        Sort(lo, j, keyLow, p);
+    }
+    if (hi > i) {
+      if (i == lo && p == keyLow)
+        SortSmallPart(i, hi);
+      else
+        Sort(i, hi, p, keyHigh);
+    }
+  }
+
+ private:
+  // The selection sort: for every position i, the first record of the smallest key from i on is
+  // swapped with the record at i. The records of the smallest key keep their order among
+  // themselves (none of them moves before its turn); the record at i goes to the place of the
+  // one taken. So it is enough to keep, per key, the places of its records in ascending order:
+  // the one taken is the first of its key, and the record it displaces, which was the first of
+  // its own key, takes its new place in its key's order.
+  void SortSmallPart(int lo, int hi) {
+    out_.Write(".");
+    if (hi <= lo) return;
+    const int n = hi - lo + 1;
+    Item* part = items_.data() + lo;
+    // Places 0..n-1 ordered by key, then by place: each key's places in one run.
+    places_.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) places_[k] = static_cast<uint16_t>(k);
+    std::sort(places_.begin(), places_.end(), [&](uint16_t a, uint16_t b) {
+      return part[a].key != part[b].key ? part[a].key < part[b].key : a < b;
+    });
+    // Runs of equal keys: the run of each place, and the first unused and the end of each run.
+    runOf_.resize(static_cast<size_t>(n));
+    head_.clear();
+    end_.clear();
+    for (int k = 0; k < n; ++k) {
+      if (k == 0 || part[places_[k]].key != part[places_[k - 1]].key) {
+        head_.push_back(k);
+        end_.push_back(k);
+      }
+      ++end_.back();
+      runOf_[places_[k]] = static_cast<uint16_t>(head_.size() - 1);
+    }
+    size_t run = 0;
+    for (int i = 0; i < n - 1; ++i) {
+      while (head_[run] == end_[run]) ++run;
+      int m = places_[static_cast<size_t>(head_[run]++)];
+      if (m == i) continue;
+      // The record at i was the first of its run; it moves to m, among its run's places.
+      uint16_t displaced = runOf_[static_cast<size_t>(i)];
+      int k = head_[displaced];
+      places_[static_cast<size_t>(k)] = static_cast<uint16_t>(m);
+      while (k + 1 < end_[displaced] && places_[static_cast<size_t>(k + 1)] < m) {
+        std::swap(places_[static_cast<size_t>(k)], places_[static_cast<size_t>(k + 1)]);
+        ++k;
+      }
+      std::swap(runOf_[static_cast<size_t>(i)], runOf_[static_cast<size_t>(m)]);
+      std::swap(part[i], part[m]);
+    }
+  }
+
+  OutputSink& out_;
+  std::vector<Item>& items_;
+  std::vector<uint16_t> places_, runOf_;
+  std::vector<int> head_, end_;
+};
+
+// Moves the records of slots lo.. so that place k holds the record that stood at lo +
+// items[k].slot, following each cycle of the permutation once.
+void MoveRecords(std::vector<LinkRecord>& links, int lo, const std::vector<Item>& items) {
+  std::vector<bool> done(items.size(), false);
+  for (size_t start = 0; start < items.size(); ++start) {
+    if (done[start] || items[start].slot == start) continue;
+    LinkRecord held = std::move(links[lo + start]);
+    size_t k = start;
+    while (items[k].slot != start) {
+      links[lo + k] = std::move(links[lo + items[k].slot]);
+      done[k] = true;
+      k = items[k].slot;
+    }
+    links[lo + k] = std::move(held);
+    done[k] = true;
   }
 }
 
 }  // namespace
 
 void SortLinks(BuilderTables& t, int lo, int hi, int keyLow, int keyHigh) {
-  if (hi - lo <= kSmallPart) {
-    SortSmallPart(t, lo, hi);
-    return;
-  }
-  std::vector<LinkRecord>& links = t.links;
-  int p = static_cast<int>(std::floor((keyLow + keyHigh) / 2.0 + 0.5));
-  int i = lo, j = hi;
-  do {
-    while (i <= hi && links[i].From < p) ++i;
-    while (j >= lo && links[j].From >= p) --j;
-    if (i < j) {
-      std::swap(links[i], links[j]);
-      ++i;
-      --j;
-    }
-  } while (i < j);
-  if (j > lo) {
-    if (j == hi && p == keyHigh)
-      SortSmallPart(t, lo, j);
-    else
-      SortLinks(t, lo, j, keyLow, p);
-  }
-  if (hi > i) {
-    if (i == lo && p == keyLow)
-      SortSmallPart(t, i, hi);
-    else
-      SortLinks(t, i, hi, p, keyHigh);
-  }
+  std::vector<Item> items(static_cast<size_t>(std::max(hi - lo + 1, 0)));
+  for (size_t k = 0; k < items.size(); ++k)
+    items[k] = {t.links[lo + k].From, static_cast<uint16_t>(k)};
+  ItemSort sort(t.out, items);
+  sort.Sort(0, hi - lo, keyLow, keyHigh);
+  MoveRecords(t.links, lo, items);
 }
 
 }  // namespace hop

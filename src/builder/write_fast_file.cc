@@ -13,6 +13,33 @@ timespec FastFileTime(const DataFiles& files) {
   return StampPast({files.StationFileName, files.LinkFileName});
 }
 
+// The file's bytes, encoded straight into pieces of about 64 KiB that go to the writer as they
+// fill: no copy of the whole file is ever held.
+class FastFileOutput {
+ public:
+  FastFileOutput(AtomicFileWriter& file, const std::string& path) : file_(file), path_(path) {
+    piece_.reserve(kPieceSize);
+  }
+  // Room for n more bytes, zero-filled.
+  uint8_t* Append(size_t n) {
+    if (piece_.size() + n > kPieceSize) Flush();
+    size_t at = piece_.size();
+    piece_.resize(at + n);
+    return reinterpret_cast<uint8_t*>(piece_.data() + at);
+  }
+  void Flush() {
+    if (piece_.empty()) return;
+    if (int err = file_.Write(piece_); err != 0) ThrowRuntimeError(err, "write", path_);
+    piece_.clear();
+  }
+
+ private:
+  static constexpr size_t kPieceSize = 65536;
+  AtomicFileWriter& file_;
+  const std::string& path_;
+  std::string piece_;
+};
+
 }  // namespace
 
 void WriteFastFile(BuilderTables& t) {
@@ -23,26 +50,17 @@ void WriteFastFile(BuilderTables& t) {
   if (int err = file.Open(ReplacementTarget(path)); err != 0)
     ThrowRuntimeError(err, "create", path);
   file.SetModificationTime(FastFileTime(t.files));
-  auto write = [&](const std::string& bytes) {
-    if (int err = file.Write(bytes); err != 0) ThrowRuntimeError(err, "write", path);
-  };
-  std::string header(kFastFileHeaderSize, '\0');
-  EncodeInt16(t.StationCount, reinterpret_cast<uint8_t*>(header.data()));
-  EncodeInt16(t.LinkCount, reinterpret_cast<uint8_t*>(header.data() + 2));
-  write(header);
+  FastFileOutput output(file, path);
+  uint8_t* header = output.Append(kFastFileHeaderSize);
+  EncodeInt16(t.StationCount, header);
+  EncodeInt16(t.LinkCount, header + 2);
   t.out.Write(".");
-  std::string block(kStationRecordSize * static_cast<size_t>(std::max<int16_t>(t.StationCount, 0)),
-                    '\0');
   for (int n = 1; n <= t.StationCount; ++n)
-    EncodeStationRecord(t.stations[n],
-                        reinterpret_cast<uint8_t*>(block.data()) + kStationRecordSize * (n - 1));
-  write(block);
+    EncodeStationRecord(t.stations[n], output.Append(kStationRecordSize));
   t.out.Write(".");
-  block.assign(kLinkRecordSize * static_cast<size_t>(std::max<int16_t>(t.LinkCount, 0)), '\0');
   for (int n = 1; n <= t.LinkCount; ++n)
-    EncodeLinkRecord(t.links[n],
-                     reinterpret_cast<uint8_t*>(block.data()) + kLinkRecordSize * (n - 1));
-  write(block);
+    EncodeLinkRecord(t.links[n], output.Append(kLinkRecordSize));
+  output.Flush();
   t.out.Write(".");
   if (int err = file.Commit(); err != 0) ThrowRuntimeError(err, "close", path);
 }

@@ -106,7 +106,7 @@ int AtomicFileWriter::FlushBuffer() {
 int AtomicFileWriter::Write(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
   int err = 0;
-  if (buffer_.empty() && bytes.size() >= kBufferSize) {
+  if (buffer_.empty() && bytes.size() >= kBufferSize / 2) {
     err = WriteAll(bytes);  // a large piece goes out as it is, without a copy
   } else {
     buffer_ += bytes;
