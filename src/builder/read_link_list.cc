@@ -65,51 +65,69 @@ int16_t FindStationInTable(const BuilderTables& t, std::string_view call) {
 
 namespace {
 
-// The calls of the station table side by side: the lookups of a long link list then stay in a
-// small piece of memory instead of visiting a record for every probe.
+// The calls of the station table side by side, with their types: the lookups of a long link list
+// then stay in a small piece of memory instead of visiting a record for every probe.
 class CallIndex {
  public:
-  explicit CallIndex(const BuilderTables& t) : keys_(static_cast<size_t>(t.StationCount) + 1) {
-    for (size_t i = 0; i < keys_.size(); ++i) keys_[i] = MakeKey(t.stations[i].Call);
+  explicit CallIndex(const BuilderTables& t)
+      : keys_(static_cast<size_t>(t.StationCount) + 1), types_(keys_.size()) {
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      keys_[i] = MakeKey(t.stations[i].Call);
+      types_[i] = t.stations[i].Type;
+    }
+    // The step widths of HalvingSearch for this count, worked out once: n / d rounded for
+    // d = 4, 8, ..., up to the first d above 2n, after which the search ends.
+    const long n = static_cast<long>(keys_.size()) - 1;
+    for (long d = 4;; d *= 2) {
+      steps_.push_back((2 * n + d) / (2 * d));
+      if (2 * n < d) break;
+    }
   }
 
-  // FindStation's halving over the calls; the link line is upper case already, so the key is
-  // only cut or filled to 9 characters.
+  // FindStation's halving over the calls (HalvingSearch, step for step); the link line is upper
+  // case already, so the key is only cut or filled to 9 characters. The direction of each step
+  // is chosen without a branch: which way a probe goes cannot be foretold.
   int16_t Find(std::string_view call) const {
     const Key key = MakeKey(call, true);
-    long count = static_cast<long>(keys_.size()) - 1;
-    return static_cast<int16_t>(HalvingSearch(count, [&](long i) {
-      const Key& k = keys_[static_cast<size_t>(i)];
-      if (k.high != key.high) return k.high < key.high ? -1 : 1;
-      if (k.low != key.low) return k.low < key.low ? -1 : 1;
-      return k.length == key.length ? 0 : (k.length < key.length ? -1 : 1);
-    }));
+    const long n = static_cast<long>(keys_.size()) - 1;
+    long p = (n + 1) / 2;
+    for (long step : steps_) {
+      const Key k = keys_[static_cast<size_t>(p)];
+      if (k == key && p >= 1) {
+        while (p - 1 >= 1 && keys_[static_cast<size_t>(p - 1)] == key) --p;
+        return static_cast<int16_t>(p);
+      }
+      p += k < key ? step : -step;
+      if (p < 0 || p > n) return 0;  // cannot happen with these roundings; kept as a guard
+    }
+    return 0;
   }
 
+  uint8_t TypeOf(int16_t station) const { return types_[static_cast<size_t>(station)]; }
+
  private:
-  // A call of at most 9 characters as numbers that compare as its bytes do: the first 8 bytes,
-  // the 9th, and the length (a text that begins another is the lesser). Missing bytes count 0,
-  // below every character of a call. With `fitted`, the call is first cut or blank-filled to 9
-  // characters, as FitText does.
-  struct Key {
-    uint64_t high = 0;
-    uint32_t low = 0;
-    uint32_t length = 0;
-  };
+  // A call of at most 9 characters as one number that compares as its bytes do: the first 8
+  // bytes, the 9th, and the length (a text that begins another is the lesser). Missing bytes
+  // count 0, below every character of a call. With `fitted`, the call is first cut or
+  // blank-filled to 9 characters, as FitText does.
+  using Key = unsigned __int128;
   static Key MakeKey(std::string_view call, bool fitted = false) {
-    Key k;
     size_t n = std::min<size_t>(call.size(), 9);
+    uint64_t high = 0, low = 0;
     for (size_t i = 0; i < 9; ++i) {
       unsigned char c = i < n ? static_cast<unsigned char>(call[i]) : (fitted ? ' ' : 0);
       if (i < 8)
-        k.high = k.high << 8 | c;
+        high = high << 8 | c;
       else
-        k.low = c;
+        low = c;
     }
-    k.length = fitted ? 9 : static_cast<uint32_t>(n);
-    return k;
+    low = low << 32 | (fitted ? 9 : n);
+    return Key{high} << 64 | low;
   }
+
   std::vector<Key> keys_;
+  std::vector<uint8_t> types_;
+  std::vector<long> steps_;
 };
 
 }  // namespace
@@ -142,7 +160,7 @@ void ReadLinkList(BuilderTables& t) {
         link.Work = {};
         link.From = a;
         link.To = b;
-        link.ToType = t.stations[static_cast<size_t>(b)].Type;
+        link.ToType = index.TypeOf(b);
         SetLinkValues(link, status, stand, x);
         ++i;
         if (i % 100 == 0) t.out.Write(".");
@@ -150,7 +168,7 @@ void ReadLinkList(BuilderTables& t) {
         back = link;
         back.From = b;
         back.To = a;
-        back.ToType = t.stations[static_cast<size_t>(a)].Type;
+        back.ToType = index.TypeOf(a);
         ++i;
         if (i >= t.MaxLinks) {
           t.out.Write("\n\r Zu viele Links!\n");

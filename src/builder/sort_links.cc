@@ -62,11 +62,7 @@ class ItemSort {
     const int n = hi - lo + 1;
     Item* part = items_.data() + lo;
     // Places 0..n-1 ordered by key, then by place: each key's places in one run.
-    places_.resize(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) places_[k] = static_cast<uint16_t>(k);
-    std::sort(places_.begin(), places_.end(), [&](uint16_t a, uint16_t b) {
-      return part[a].key != part[b].key ? part[a].key < part[b].key : a < b;
-    });
+    OrderPlacesByKey(part, n);
     // Runs of equal keys: the run of each place, and the first unused and the end of each run.
     runOf_.resize(static_cast<size_t>(n));
     head_.clear();
@@ -97,8 +93,33 @@ class ItemSort {
     }
   }
 
+  // A counting sort when the keys of the part lie close together (as the partition leaves
+  // them), else a comparison sort.
+  void OrderPlacesByKey(const Item* part, int n) {
+    places_.resize(static_cast<size_t>(n));
+    int low = part[0].key, high = part[0].key;
+    for (int k = 1; k < n; ++k) {
+      low = std::min<int>(low, part[k].key);
+      high = std::max<int>(high, part[k].key);
+    }
+    if (high - low > 4 * n) {
+      for (int k = 0; k < n; ++k) places_[k] = static_cast<uint16_t>(k);
+      std::sort(places_.begin(), places_.end(), [&](uint16_t a, uint16_t b) {
+        return part[a].key != part[b].key ? part[a].key < part[b].key : a < b;
+      });
+      return;
+    }
+    counts_.assign(static_cast<size_t>(high - low + 2), 0);
+    for (int k = 0; k < n; ++k) ++counts_[static_cast<size_t>(part[k].key - low + 1)];
+    for (size_t v = 1; v < counts_.size(); ++v) counts_[v] += counts_[v - 1];
+    for (int k = 0; k < n; ++k)
+      places_[static_cast<size_t>(counts_[static_cast<size_t>(part[k].key - low)]++)] =
+          static_cast<uint16_t>(k);
+  }
+
   OutputSink& out_;
   std::vector<Item>& items_;
+  std::vector<int> counts_;
   std::vector<uint16_t> places_, runOf_;
   std::vector<int> head_, end_;
 };
@@ -106,12 +127,18 @@ class ItemSort {
 // Moves the records of slots lo.. so that place k holds the record that stood at lo +
 // items[k].slot, following each cycle of the permutation once.
 void MoveRecords(std::vector<LinkRecord>& links, int lo, const std::vector<Item>& items) {
+  // The records of a cycle lie anywhere in the table: the next ones are fetched ahead.
+  constexpr int kAhead = 8;
+  auto fetch = [&](size_t k) { __builtin_prefetch(&links[lo + k], 1); };
   std::vector<bool> done(items.size(), false);
   for (size_t start = 0; start < items.size(); ++start) {
     if (done[start] || items[start].slot == start) continue;
+    size_t ahead = start;
+    for (int j = 0; j < kAhead && items[ahead].slot != start; ++j) fetch(ahead = items[ahead].slot);
     LinkRecord held = std::move(links[lo + start]);
     size_t k = start;
     while (items[k].slot != start) {
+      if (items[ahead].slot != start) fetch(ahead = items[ahead].slot);
       links[lo + k] = std::move(links[lo + items[k].slot]);
       done[k] = true;
       k = items[k].slot;
