@@ -73,6 +73,32 @@ TEST(BuilderMemoryTest, CapacitiesFollowTheBudget) {
   }
 }
 
+// The capacities worked out at once are those of reserving slot after slot.
+TEST(BuilderMemoryTest, CapacitiesAreThoseOfReservingSlotBySlot) {
+  auto slotBySlot = [](int64_t& free, int64_t max, int64_t slot) {
+    for (int64_t n = 0; n <= max; ++n) {
+      if (free < 2 * slot) return n - 1;
+      free -= slot;
+    }
+    return max;
+  };
+  for (int64_t budget = 32000; budget < 1200000; budget += 997) {
+    int64_t free = budget;
+    int64_t records = slotBySlot(free, std::min<int64_t>(free / 134, 3800), 48);
+    int64_t stations = slotBySlot(free, records, 86);
+    free = budget - 48 * (records + 1);  // the texts go back at the switch
+    int64_t links = slotBySlot(free, std::min<int64_t>(free / 24, 9300), 24);
+    MemoryBudget m(budget);
+    StringSink out;
+    BuilderTables t(DataFiles{}, m, out);
+    ReserveTables(t);
+    ASSERT_EQ(t.MaxStations, stations) << budget;
+    SwitchToLinkTable(t);
+    ASSERT_EQ(t.MaxLinks, links) << budget;
+    ASSERT_EQ(m.LargestFreeBlock(), free) << budget;
+  }
+}
+
 TEST(BuilderMemoryTest, TooLittleMemory) {
   InProcessRun run;
   test::WriteFile(run.dir / "Hopwatch.STN", StationLine("QQ0A"));

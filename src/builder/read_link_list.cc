@@ -77,30 +77,23 @@ class CallIndex {
     }
     // The step widths of HalvingSearch for this count, worked out once: n / d rounded for
     // d = 4, 8, ..., up to the first d above 2n, after which the search ends.
-    const long n = static_cast<long>(keys_.size()) - 1;
+    const long n = Count();
     for (long d = 4;; d *= 2) {
       steps_.push_back((2 * n + d) / (2 * d));
       if (2 * n < d) break;
     }
+    BuildFirstPlaces();
   }
 
-  // FindStation's halving over the calls (HalvingSearch, step for step); the link line is upper
-  // case already, so the key is only cut or filled to 9 characters. The direction of each step
-  // is chosen without a branch: which way a probe goes cannot be foretold.
+  // FindStation's result for a call of the link list (upper case already, so the key is only cut
+  // or filled to 9 characters).
   int16_t Find(std::string_view call) const {
     const Key key = MakeKey(call, true);
-    const long n = static_cast<long>(keys_.size()) - 1;
-    long p = (n + 1) / 2;
-    for (long step : steps_) {
-      const Key k = keys_[static_cast<size_t>(p)];
-      if (k == key && p >= 1) {
-        while (p - 1 >= 1 && keys_[static_cast<size_t>(p - 1)] == key) --p;
-        return static_cast<int16_t>(p);
-      }
-      p += k < key ? step : -step;
-      if (p < 0 || p > n) return 0;  // cannot happen with these roundings; kept as a guard
-    }
-    return 0;
+    // In calls in ascending order the halving finds the first place of every call it is given,
+    // as long as the sentinel "?" at place 0 is below it (see the test of HalvingSearch): the
+    // first place of the call is then the answer, looked up by hashing.
+    if (!firstPlaces_.empty() && keys_[0] < key) return FirstPlace(key);
+    return Halving(key);
   }
 
   uint8_t TypeOf(int16_t station) const { return types_[static_cast<size_t>(station)]; }
@@ -125,9 +118,61 @@ class CallIndex {
     return Key{high} << 64 | low;
   }
 
+  long Count() const { return static_cast<long>(keys_.size()) - 1; }
+
+  // HalvingSearch, step for step. The direction of each step is taken without a branch: which
+  // way a probe goes cannot be foretold.
+  int16_t Halving(const Key& key) const {
+    const long n = Count();
+    long p = (n + 1) / 2;
+    for (long step : steps_) {
+      const Key k = keys_[static_cast<size_t>(p)];
+      if (k == key && p >= 1) {
+        while (p - 1 >= 1 && keys_[static_cast<size_t>(p - 1)] == key) --p;
+        return static_cast<int16_t>(p);
+      }
+      p += step * (2 * static_cast<long>(k < key) - 1);
+      if (p < 0 || p > n) return 0;  // cannot happen with these roundings; kept as a guard
+    }
+    return 0;
+  }
+
+  static size_t Hash(const Key& key, int bits) {
+    uint64_t h = static_cast<uint64_t>(key >> 64) * 0x9E3779B97F4A7C15ull ^
+                 static_cast<uint64_t>(key) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h >> (64 - bits));
+  }
+
+  // For calls 1..n in ascending order: a hash table from each call to its first place.
+  void BuildFirstPlaces() {
+    const long n = Count();
+    for (long i = 2; i <= n; ++i)
+      if (keys_[static_cast<size_t>(i)] < keys_[static_cast<size_t>(i - 1)]) return;
+    bits_ = 4;
+    while ((1L << bits_) < 2 * n + 2) ++bits_;
+    firstPlaces_.assign(size_t{1} << bits_, 0);
+    const size_t mask = firstPlaces_.size() - 1;
+    for (long i = 1; i <= n; ++i) {
+      const Key& key = keys_[static_cast<size_t>(i)];
+      size_t h = Hash(key, bits_);
+      while (firstPlaces_[h] != 0 && keys_[firstPlaces_[h]] != key) h = (h + 1) & mask;
+      if (firstPlaces_[h] == 0) firstPlaces_[h] = static_cast<int16_t>(i);
+    }
+  }
+
+  int16_t FirstPlace(const Key& key) const {
+    const size_t mask = firstPlaces_.size() - 1;
+    for (size_t h = Hash(key, bits_);; h = (h + 1) & mask) {
+      int16_t place = firstPlaces_[h];
+      if (place == 0 || keys_[static_cast<size_t>(place)] == key) return place;
+    }
+  }
+
   std::vector<Key> keys_;
   std::vector<uint8_t> types_;
   std::vector<long> steps_;
+  std::vector<int16_t> firstPlaces_;  // empty when the calls are not in order
+  int bits_ = 0;
 };
 
 }  // namespace
