@@ -25,16 +25,7 @@ class ItemSort {
   void Sort(int lo, int hi, int keyLow, int keyHigh) {
     if (hi - lo <= kSmallPart) return SortSmallPart(lo, hi);
     int p = static_cast<int>(std::floor((keyLow + keyHigh) / 2.0 + 0.5));
-    int i = lo, j = hi;
-    do {
-      while (i <= hi && items_[i].key < p) ++i;
-      while (j >= lo && items_[j].key >= p) --j;
-      if (i < j) {
-        std::swap(items_[i], items_[j]);
-        ++i;
-        --j;
-      }
-    } while (i < j);
+    auto [i, j] = Partition(lo, hi, p);
     if (j > lo) {
       if (j == hi && p == keyHigh)
         SortSmallPart(lo, j);
@@ -50,6 +41,41 @@ class ItemSort {
   }
 
  private:
+  // The partition by key value: i moves right past keys below p, j left past keys from p on,
+  // the two found are swapped, until i and j meet. The k-th swap is always that of the k-th key
+  // from p on, counted from the left, with the k-th key below p, counted from the right, for as
+  // long as the first stands left of the second: so both lists are gathered first, without a
+  // branch that would depend on the keys, and the swaps follow. Returns i and j as the loop
+  // leaves them.
+  std::pair<int, int> Partition(int lo, int hi, int p) {
+    const int n = hi - lo + 1;
+    bigs_.resize(static_cast<size_t>(n));
+    smalls_.resize(static_cast<size_t>(n));
+    int nb = 0, ns = 0;
+    for (int k = lo; k <= hi; ++k) {
+      bigs_[static_cast<size_t>(nb)] = k;
+      nb += items_[k].key >= p;
+    }
+    for (int k = hi; k >= lo; --k) {
+      smalls_[static_cast<size_t>(ns)] = k;
+      ns += items_[k].key < p;
+    }
+    int swaps = 0;
+    while (swaps < nb && swaps < ns && bigs_[swaps] < smalls_[swaps]) {
+      std::swap(items_[bigs_[swaps]], items_[smalls_[swaps]]);
+      ++swaps;
+    }
+    auto nextBig = [&](int k) { return k < nb ? bigs_[k] : hi + 1; };
+    auto nextSmall = [&](int k) { return k < ns ? smalls_[k] : lo - 1; };
+    if (swaps == 0) return {nextBig(0), nextSmall(0)};
+    int i = bigs_[swaps - 1] + 1, j = smalls_[swaps - 1] - 1;
+    if (i >= j) return {i, j};
+    // One more pair of scans, which meet: i stops at the next key from p on or at the place of
+    // the last swapped one, j likewise.
+    return {std::min(nextBig(swaps), smalls_[swaps - 1]),
+            std::max(nextSmall(swaps), bigs_[swaps - 1])};
+  }
+
   // The selection sort: for every position i, the first record of the smallest key from i on is
   // swapped with the record at i. The records of the smallest key keep their order among
   // themselves (none of them moves before its turn); the record at i goes to the place of the
@@ -119,7 +145,7 @@ class ItemSort {
 
   OutputSink& out_;
   std::vector<Item>& items_;
-  std::vector<int> counts_;
+  std::vector<int> counts_, bigs_, smalls_;
   std::vector<uint16_t> places_, runOf_;
   std::vector<int> head_, end_;
 };
