@@ -193,6 +193,48 @@ TEST(OneWriterAtATime, UpdateRightAfterABuildOutdatesTheFastFile) {
   }
 }
 
+// The lock is taken on the directory itself, so a data directory that may not be written still
+// works as before: the build ends with the report of the fast-load file it cannot create, the
+// update run with both "Schreibfehler" lines, and nothing waits.
+TEST(OneWriterAtATime, ReadOnlyDataDirectoryNeedsNoLockFile) {
+  if (geteuid() == 0 && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+  UpdateDir d(BaseStations(), BaseLinks());
+  WriteFile(d.dir / "u.upd", "MS:QQ0BB,0,OK,2612,,DB,PC,,,,,,\r\n");
+  ASSERT_EQ(chmod(d.dir.path().c_str(), 0555), 0);
+  // Root passes every permission; without its capabilities it meets them as any user does.
+  auto run = [&](std::vector<std::string> args) {
+    std::vector<std::string> all = {"--bounding-set=-all", "--inh-caps=-all", "--",
+                                    Binary("hopbuild")};
+    all.insert(all.end(), args.begin(), args.end());
+    RunResult r =
+        geteuid() == 0
+            ? test::Run("/usr/bin/setpriv", all, d.dir.path(), {{"DIGIDATA", std::nullopt}})
+            : test::Run(Binary("hopbuild"), args, d.dir.path(), {{"DIGIDATA", std::nullopt}});
+    r.out = MaskMemory(r.out);
+    return r;
+  };
+  RunResult build = run({});
+  EXPECT_EQ(build.status, 13);  // EACCES
+  const std::string start = BuildStart() +
+                            "\n\rDigipeater laden \r\n\n\rLinktabelle aufbauen \r\n" +
+                            "\n\rLinktabelle sortieren\r\n.\n\rDatentabelle speichern \r\n";
+  EXPECT_EQ(build.out.substr(0, start.size()), start);
+  EXPECT_EQ(build.out.substr(start.size()).rfind("Runtime error 13", 0), 0u) << build.out;
+  RunResult update = run({"u.upd"});
+  EXPECT_EQ(update.status, 13);
+  std::string expected = UpdateOutput(5, 8);
+  std::string stationsStage = Stage("Digidaten sortieren und speichern");
+  expected.insert(expected.find(stationsStage) + stationsStage.size(),
+                  "Schreibfehler: DIGISTN.TXT\n");
+  std::string linksStage = Stage("Linkdaten sortieren und speichern") + ".";
+  expected.insert(expected.find(linksStage) + linksStage.size(), "Schreibfehler: DIGILNK.TXT\n");
+  EXPECT_EQ(update.out, expected);
+  ASSERT_EQ(chmod(d.dir.path().c_str(), 0755), 0);
+  EXPECT_EQ(d.Stations(), BaseStations());
+  EXPECT_EQ(FilesIn(d.dir.path()),
+            (std::vector<std::string>{"Hopwatch.LNK", "Hopwatch.STN", "u.upd"}));
+}
+
 // Update runs killed at moments spread over the whole run: after the next run of hopbuild both
 // lists are the old pair or the new pair, byte for byte, and nothing else is left.
 TEST(BothListsTogether, KilledUpdateRunsLeaveTheOldOrTheNewPair) {
