@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -92,6 +94,23 @@ TEST(OneWriterAtATime, RunWaitsForTheLockAndSaysSoOnce) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, WithWaitLine(c.plainOutput));
   }
+}
+
+// The wait line into a closed pipe is a failed console write like any other: the run ends with
+// EPIPE at once instead of waiting and then ending as if all was well.
+TEST(OneWriterAtATime, WaitLineIntoAClosedOutputIsAFailedWrite) {
+  UpdateDir d(BaseStations(), BaseLinks());
+  std::optional<HeldLock> lock(std::in_place, d.dir.path());
+  std::thread release([&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    lock.reset();
+  });
+  int status =
+      RunIntoClosedOutput(Binary("hopbuild"), {}, d.dir.path(), {{"DIGIDATA", std::nullopt}});
+  release.join();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), EPIPE);
+  EXPECT_FALSE(FileExists(d.dir / "Hopwatch.FST"));
 }
 
 // Ten update runs at once, each adding a station of its own and a link from it: every addition

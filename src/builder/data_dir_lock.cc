@@ -21,13 +21,10 @@ int TryLock(int fd) {
 }
 
 // The wait line goes out at once, so that the sysop sees why nothing happens. A console that
-// cannot take it is reported at the end of the run, as every other failed console write.
+// cannot take it ends the run as every failed console write does.
 void ShowWaiting(OutputSink& out) {
   out.Write(std::string(kLockWaitLine) + "\n");
-  try {
-    out.Flush();
-  } catch (const ProgramExit&) {
-  }
+  out.Flush();
 }
 
 }  // namespace
@@ -50,6 +47,7 @@ DataDirLock LockDataDir(const std::string& dataDir, OutputSink& out,
   int fd = ::open(dataDir.empty() ? "." : dataDir.c_str(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return DataDirLock();
+  DataDirLock lock(fd);  // closes the directory on every way out
   int err = TryLock(fd);
   if (err == EWOULDBLOCK) {
     ShowWaiting(out);
@@ -60,16 +58,10 @@ DataDirLock LockDataDir(const std::string& dataDir, OutputSink& out,
       pause = std::min(pause * 2, std::chrono::milliseconds(20));
       err = TryLock(fd);
     }
-    if (err == EWOULDBLOCK) {
-      ::close(fd);
-      throw ProgramExit{EWOULDBLOCK, std::string(kLockGiveUpLine)};
-    }
+    if (err == EWOULDBLOCK) throw ProgramExit{EWOULDBLOCK, std::string(kLockGiveUpLine)};
   }
-  if (err != 0) {
-    ::close(fd);
-    return DataDirLock();
-  }
-  return DataDirLock(fd);
+  if (err != 0) return DataDirLock();
+  return lock;
 }
 
 }  // namespace hop
