@@ -30,9 +30,9 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
   // that has to wait stands under the banner.
   DataDirLock lock = LockDataDir(t.files.DataDir, t.out, t.lockWait);
   if (lock.held()) TidyDataDir(t.files);
-  t.keepTexts = args.raw.size() == 1;
+  t.form = args.raw.size() == 1 ? BuilderTables::Form::kRecords : BuilderTables::Form::kPacked;
   ReserveTables(t);
-  t.stations[0].Call = "?";
+  SetSentinel(t);
   if (args.raw.size() == 1) {
     RunUpdate(t, args.raw[0], args.text[0]);
   } else {

@@ -1,11 +1,13 @@
 #include "builder/read_link_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "builder/fields.h"
+#include "builder/line_fields.h"
 #include "common/codes.h"
 #include "common/cp437.h"
 #include "common/find_station.h"
@@ -44,16 +46,33 @@ uint8_t LinkWeight(uint8_t status, double x) {
   return w >= 255 ? 255 : static_cast<uint8_t>(w);
 }
 
+LinkValues LinkValuesOf(uint8_t status, double x) {
+  if (x == 999999) return {4, 9600, 1};
+  return {status, static_cast<int32_t>(std::trunc(x)), LinkWeight(status, x)};
+}
+
 void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x) {
-  link.Status = status;
   AssignFitted(link.Stand, stand, 4);
-  link.Baud = static_cast<int32_t>(std::trunc(x));
-  link.Weight = LinkWeight(status, x);
-  if (x == 999999) {
-    link.Baud = 9600;
-    link.Weight = 1;
-    link.Status = 4;
-  }
+  LinkValues values = LinkValuesOf(status, x);
+  link.Status = values.Status;
+  link.Baud = values.Baud;
+  link.Weight = values.Weight;
+}
+
+bool ReadLinkLine(std::string_view line, LinkLine& link) {
+  if (!line.empty() && (line[0] == '#' || line[0] == ';')) return false;
+  LineFields fields(line);
+  if (fields.LastComma() == std::string_view::npos) return false;
+  char cleaned[kMaxLineLength];
+  PutFitted(fields.Take(cleaned), link.callA);
+  PutFitted(fields.Take(cleaned), link.callB);
+  char letters[2];
+  link.status = LinkStatusFromLetters(fields.Letters(letters));
+  fields.Skip();
+  PutFitted(fields.Take(cleaned), link.stand);
+  // The baud number is the whole rest: a further comma in it makes it no number.
+  link.x = ParseLinkBaud(fields.Rest(cleaned));
+  return true;
 }
 
 int16_t FindStationInTable(const BuilderTables& t, std::string_view call) {
@@ -72,8 +91,8 @@ class CallIndex {
   explicit CallIndex(const BuilderTables& t)
       : keys_(static_cast<size_t>(t.StationCount) + 1), types_(keys_.size()) {
     for (size_t i = 0; i < keys_.size(); ++i) {
-      keys_[i] = MakeKey(t.stations[i].Call);
-      types_[i] = t.stations[i].Type;
+      keys_[i] = MakeKey(StationCall(t, static_cast<int>(i)));
+      types_[i] = StationType(t, static_cast<int>(i));
     }
     // The step widths of HalvingSearch for this count, worked out once: n / d rounded for
     // d = 4, 8, ..., up to the first d above 2n, after which the search ends.
@@ -85,10 +104,10 @@ class CallIndex {
     BuildFirstPlaces();
   }
 
-  // FindStation's result for a call of the link list (upper case already, so the key is only cut
-  // or filled to 9 characters).
-  int16_t Find(std::string_view call) const {
-    const Key key = MakeKey(call, true);
+  // FindStation's result for a call of the link list, cut or filled to 9 characters (and upper
+  // case already).
+  int16_t Find(const char (&call)[9]) const {
+    const Key key = FittedKey(call);
     // In calls in ascending order the halving finds the first place of every call it is given,
     // as long as the sentinel "?" at place 0 is below it (see the test of HalvingSearch): the
     // first place of the call is then the answer, looked up by hashing.
@@ -101,20 +120,28 @@ class CallIndex {
  private:
   // A call of at most 9 characters as one number that compares as its bytes do: the first 8
   // bytes, the 9th, and the length (a text that begins another is the lesser). Missing bytes
-  // count 0, below every character of a call. With `fitted`, the call is first cut or
-  // blank-filled to 9 characters, as FitText does.
+  // count 0, below every character of a call.
   using Key = unsigned __int128;
-  static Key MakeKey(std::string_view call, bool fitted = false) {
+  static Key MakeKey(std::string_view call) {
     size_t n = std::min<size_t>(call.size(), 9);
     uint64_t high = 0, low = 0;
     for (size_t i = 0; i < 9; ++i) {
-      unsigned char c = i < n ? static_cast<unsigned char>(call[i]) : (fitted ? ' ' : 0);
+      unsigned char c = i < n ? static_cast<unsigned char>(call[i]) : 0;
       if (i < 8)
         high = high << 8 | c;
       else
         low = c;
     }
-    low = low << 32 | (fitted ? 9 : n);
+    low = low << 32 | n;
+    return Key{high} << 64 | low;
+  }
+
+  // MakeKey of a call of exactly 9 characters (a call of the link list cut or filled to 9).
+  static Key FittedKey(const char (&call)[9]) {
+    uint64_t high;
+    std::memcpy(&high, call, 8);
+    if constexpr (std::endian::native == std::endian::little) high = __builtin_bswap64(high);
+    uint64_t low = uint64_t{static_cast<unsigned char>(call[8])} << 32 | 9;
     return Key{high} << 64 | low;
   }
 
@@ -177,43 +204,63 @@ class CallIndex {
 
 }  // namespace
 
+namespace {
+
+// Fills link slots i and i + 1 with the connection from a to b and its way back.
+void StoreConnection(BuilderTables& t, const CallIndex& index, int i, const LinkLine& line,
+                     int16_t a, int16_t b) {
+  if (t.form == BuilderTables::Form::kRecords) {
+    LinkRecord& link = t.links[static_cast<size_t>(i)];
+    link = LinkRecord{};
+    link.From = a;
+    link.To = b;
+    link.ToType = index.TypeOf(b);
+    SetLinkValues(link, line.status, std::string_view(line.stand, sizeof line.stand), line.x);
+    LinkRecord& back = t.links[static_cast<size_t>(i + 1)];
+    back = link;
+    back.From = b;
+    back.To = a;
+    back.ToType = index.TypeOf(a);
+    return;
+  }
+  LinkValues values = LinkValuesOf(line.status, line.x);
+  PackedLinkRecord& link = t.packedLinks[static_cast<size_t>(i)];
+  EncodeInt16(a, link.From);
+  EncodeInt16(b, link.To);
+  link.ToType = index.TypeOf(b);
+  link.Status = values.Status;
+  link.StandLength = sizeof link.Stand;
+  std::memcpy(link.Stand, line.stand, sizeof link.Stand);
+  EncodeInt32(values.Baud, link.Baud);
+  link.Weight = values.Weight;
+  std::memset(link.Work, 0, sizeof link.Work);
+  PackedLinkRecord& back = t.packedLinks[static_cast<size_t>(i + 1)];
+  back = link;
+  EncodeInt16(b, back.From);
+  EncodeInt16(a, back.To);
+  back.ToType = index.TypeOf(a);
+}
+
+}  // namespace
+
 void ReadLinkList(BuilderTables& t) {
   const CallIndex index(t);
   TextFileReader reader;
   if (int err = reader.Open(t.files.LinkFileName); err != 0)
     ThrowRuntimeError(err, "open", t.files.LinkFileName);
   int i = 1;
-  std::string line, cleaned;  // used again for every line
+  LinkLine link;
   while (true) {
-    reader.ReadLine(line);
+    std::string_view line = reader.ReadLineView();
     while (!line.empty() && (line[0] == '#' || line[0] == ';') && !reader.AtEnd())
-      reader.ReadLine(line);
-    bool comment = !line.empty() && (line[0] == '#' || line[0] == ';');
-    if (!comment && line.find(',') != std::string::npos) {
-      UpcaseWithoutBlanks(line, cleaned);
-      std::string_view rest = cleaned;
-      std::string_view callA = TakeField(rest);
-      std::string_view callB = TakeField(rest);
-      uint8_t status = LinkStatusFromLetters(rest);
-      TakeField(rest);
-      std::string_view stand = TakeField(rest);
-      double x = ParseLinkBaud(rest);
-      int16_t a = index.Find(callA);
-      int16_t b = index.Find(callB);
+      line = reader.ReadLineView();
+    if (ReadLinkLine(line, link)) {
+      int16_t a = index.Find(link.callA);
+      int16_t b = index.Find(link.callB);
       if (a != 0 && b != 0) {
-        LinkRecord& link = t.links[static_cast<size_t>(i)];
-        link.Work = {};
-        link.From = a;
-        link.To = b;
-        link.ToType = index.TypeOf(b);
-        SetLinkValues(link, status, stand, x);
+        StoreConnection(t, index, i, link, a, b);
         ++i;
         if (i % 100 == 0) t.out.Write(".");
-        LinkRecord& back = t.links[static_cast<size_t>(i)];
-        back = link;
-        back.From = b;
-        back.To = a;
-        back.ToType = index.TypeOf(a);
         ++i;
         if (i >= t.MaxLinks) {
           t.out.Write("\n\r Zu viele Links!\n");

@@ -16,11 +16,35 @@ double ParseLinkBaud(std::string_view text);
 // capped at 255; x of 0 or below gives 255.
 uint8_t LinkWeight(uint8_t status, double x);
 
+// Status, baud and weight of a link from its status field and baud number, the 999999 wire
+// override included.
+struct LinkValues {
+  uint8_t Status;
+  int32_t Baud;
+  uint8_t Weight;
+};
+LinkValues LinkValuesOf(uint8_t status, double x);
+
 // Fills status, date, baud and weight of a link from its fields, the 999999 wire override
 // included.
 void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x);
 
-// Finds a call (cut or filled to 9 characters) in station slots 0..StationCount.
+// A link line as the reader takes it: the calls of both ends cut or filled to 9 characters,
+// the status letter's code, the date filled to 4 characters and the baud number.
+struct LinkLine {
+  char callA[9];
+  char callB[9];
+  uint8_t status;
+  char stand[4];
+  double x;
+};
+
+// Reads one line of the link list (a line of the text reader), upper-cased and without blanks;
+// false for a comment or a line without a comma, which the reader skips.
+bool ReadLinkLine(std::string_view line, LinkLine& link);
+
+// Finds a call (cut or filled to 9 characters) in station slots 0..StationCount (in the records
+// form of the tables).
 int16_t FindStationInTable(const BuilderTables& t, std::string_view call);
 
 // Reads LinkFileName into link slots 1..n, sets LinkCount; a full table ends the run

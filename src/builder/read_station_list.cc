@@ -1,6 +1,9 @@
 #include "builder/read_station_list.h"
 
+#include <cstring>
+
 #include "builder/fields.h"
+#include "builder/line_fields.h"
 #include "common/codes.h"
 #include "common/cp437.h"
 #include "common/find_station.h"
@@ -11,13 +14,9 @@
 namespace hop {
 namespace {
 
-bool IsComment(const std::string& line) {
+bool IsComment(std::string_view line) {
   return !line.empty() && (line[0] == '#' || line[0] == ';');
 }
-
-}  // namespace
-
-namespace {
 
 void ReadFields(std::string_view rest, StationRecord& r) {
   r.EntryNo = static_cast<uint8_t>(ParseWholeNumber(TakeField(rest)).value_or(0) & 0xFF);
@@ -40,9 +39,59 @@ void ReadFields(std::string_view rest, StationRecord& r) {
     r.Locator.assign(6, ' ');
 }
 
+// Fields 2 to 11 as ReadFields takes them from the cleaned rest.
+void ReadPackedFields(LineFields& fields, PackedStationRecord& r) {
+  char letters[2];
+  char cleaned[kMaxLineLength];
+  r.EntryNo = static_cast<uint8_t>(ParseWholeNumber(fields.Take(cleaned)).value_or(0) & 0xFF);
+  r.Status = StationStatusFromLetters(fields.Letters(letters));
+  fields.Skip();
+  r.StandLength = sizeof r.Stand;
+  PutFitted(fields.Take(cleaned), r.Stand);
+  r.Type = TypeFromLetters(fields.Letters(letters));
+  fields.Skip();
+  r.Software = SoftwareFromLetters(fields.Letters(letters));
+  fields.Skip();
+  r.Hardware = HardwareFromLetters(fields.Letters(letters));
+  fields.Skip();
+  // The frequency right-aligned: blanks in front, or its first 9 characters.
+  std::string_view qrg = fields.Take(cleaned);
+  r.UserQrgLength = sizeof r.UserQrg;
+  size_t blanks = qrg.size() < sizeof r.UserQrg ? sizeof r.UserQrg - qrg.size() : 0;
+  std::memset(r.UserQrg, ' ', blanks);
+  std::memcpy(r.UserQrg + blanks, qrg.data(), sizeof r.UserQrg - blanks);
+  EncodeInt32(ParseWholeNumber(fields.Take(cleaned)).value_or(1200), r.Baud);
+  r.SysOpLength = sizeof r.SysOp;
+  PutFitted(fields.Take(cleaned), r.SysOp);
+  // The locator only when it has exactly 6 characters.
+  std::string_view locator = fields.Take(cleaned);
+  r.LocatorLength = sizeof r.Locator;
+  PutFitted(locator.size() == sizeof r.Locator ? locator : std::string_view(), r.Locator);
+}
+
 }  // namespace
 
 void ReadStationFields(std::string rest, StationRecord& r) { ReadFields(rest, r); }
+
+StationLineKind ReadStationLine(std::string_view line, StationLine& entry) {
+  if (IsComment(line)) return StationLineKind::kSkipped;
+  LineFields fields(line);
+  size_t last = fields.LastComma();
+  if (last == std::string_view::npos) return StationLineKind::kSkipped;
+  // The text after the last comma is Infos; the line is cut before that comma.
+  fields.CutAt(last);
+  size_t qthComma = fields.LastComma();
+  if (qthComma == std::string_view::npos) return StationLineKind::kOneComma;
+  entry.infos = line.substr(last + 1, 48);
+  // The Qth text stays at the end of the cut line, where the fields below may still see it.
+  entry.qth = line.substr(qthComma + 1, last - qthComma - 1).substr(0, 36);
+  PackedStationRecord& r = entry.record;
+  char cleaned[kMaxLineLength];
+  r.CallLength = sizeof r.Call;
+  PutFitted(fields.Take(cleaned), r.Call);
+  ReadPackedFields(fields, r);
+  return StationLineKind::kStation;
+}
 
 void ReadStationList(BuilderTables& t) {
   TextFileReader reader;
@@ -50,39 +99,25 @@ void ReadStationList(BuilderTables& t) {
     ThrowRuntimeError(err, "open", t.files.StationFileName);
   int r = 1;
   std::string reference;
-  std::string line, cleaned;  // used again for every line
+  StationLine entry;
   while (true) {
-    reader.ReadLine(line);
-    while (IsComment(line) && !reader.AtEnd()) reader.ReadLine(line);
-    if (!IsComment(line) && line.find(',') != std::string::npos) {
-      size_t last = line.rfind(',');
-      std::string_view infos = std::string_view(line).substr(last + 1);
-      std::string_view cut = std::string_view(line).substr(0, last);
-      size_t qthComma = cut.rfind(',');
-      if (qthComma == std::string::npos) {
-        t.out.Write("\n\n\r\x07 Keine Leerzeilen in Hopwatch.STN erlaubt!\n\n");
-        throw ProgramExit{SlotExitStatus(r), ""};
-      }
-      std::string_view qth = cut.substr(qthComma + 1);
-      UpcaseWithoutBlanks(cut, cleaned);
-      std::string_view rest = cleaned;
-      // Every field of the record is set below.
-      StationRecord& record = t.stations[static_cast<size_t>(r)];
-      size_t comma = rest.find(',');
-      AssignFitted(record.Call, rest.substr(0, comma), 9);
-      rest.remove_prefix(comma + 1);
-      if (CompareText(record.Call, reference) < 0) {
-        t.out.Write("\n\rWarnung: Station " + record.Call + "\n");
-        t.out.Write("         nicht in alphabetischer Reihenfolge !!!\n");
+    std::string_view line = reader.ReadLineView();
+    while (IsComment(line) && !reader.AtEnd()) line = reader.ReadLineView();
+    StationLineKind kind = ReadStationLine(line, entry);
+    if (kind == StationLineKind::kOneComma) {
+      t.out.Write("\n\n\r\x07 Keine Leerzeilen in Hopwatch.STN erlaubt!\n\n");
+      throw ProgramExit{SlotExitStatus(r), ""};
+    }
+    if (kind == StationLineKind::kStation) {
+      std::string_view call(entry.record.Call, sizeof entry.record.Call);
+      if (CompareText(call, reference) < 0) {
+        t.out.Write("\n\rWarnung: Station ");
+        t.out.Write(call);
+        t.out.Write("\n         nicht in alphabetischer Reihenfolge !!!\n");
       } else {
-        reference = record.Call;
+        reference.assign(call);
       }
-      ReadFields(rest, record);
-      if (t.keepTexts) {
-        StationTexts& texts = t.texts[static_cast<size_t>(r)];
-        texts.Qth.assign(qth.substr(0, 36));
-        texts.Infos.assign(infos.substr(0, 48));
-      }
+      StoreStation(t, r, entry.record, entry.qth, entry.infos);
       ++r;
       if (r >= t.MaxStations) t.out.Write("\n\rZu viele Digis !\n");
       if (r % 100 == 0) t.out.Write(".");

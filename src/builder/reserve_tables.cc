@@ -37,8 +37,14 @@ void ReserveTables(BuilderTables& t) {
   max = ReserveSlots(m, max, kStationTextBytes);
   t.textBytesTaken += before - m.LargestFreeBlock();
   t.MaxStations = static_cast<int16_t>(max);
-  t.stations.assign(static_cast<size_t>(std::max<int64_t>(max, 1) + 1), StationRecord{});
-  t.texts.assign(t.keepTexts ? t.stations.size() : 0, StationTexts{});
+  size_t slots = static_cast<size_t>(std::max<int64_t>(max, 1) + 1);
+  if (t.form == BuilderTables::Form::kPacked) {
+    // Not filled beforehand: a slot's memory is first touched when the slot is.
+    t.packedStations.reset(new PackedStationRecord[slots]);
+  } else {
+    t.stations.assign(slots, StationRecord{});
+    t.texts.assign(slots, StationTexts{});
+  }
 }
 
 void SwitchToLinkTable(BuilderTables& t) {
@@ -50,7 +56,11 @@ void SwitchToLinkTable(BuilderTables& t) {
   int64_t max = std::min<int64_t>(m.FreeMemory() / kBytesPerLinkSlot, kLinkSlotCap);
   max = ReserveSlots(m, max, kBytesPerLinkSlot);
   t.MaxLinks = static_cast<int16_t>(max);
-  t.links.assign(static_cast<size_t>(std::max<int64_t>(max, 2) + 1), LinkRecord{});
+  size_t slots = static_cast<size_t>(std::max<int64_t>(max, 2) + 1);
+  if (t.form == BuilderTables::Form::kPacked)
+    t.packedLinks.reset(new PackedLinkRecord[slots]);
+  else
+    t.links.assign(slots, LinkRecord{});
 }
 
 }  // namespace hop

@@ -27,13 +27,23 @@ class FastFileOutput {
     piece_.resize(at + n);
     return reinterpret_cast<uint8_t*>(piece_.data() + at);
   }
+  // n bytes as they are: what the piece holds goes out first, then the bytes, without a copy.
+  void Append(const uint8_t* bytes, size_t n) {
+    if (n == 0) return;
+    Flush();
+    Write(std::string_view(reinterpret_cast<const char*>(bytes), n));
+  }
   void Flush() {
     if (piece_.empty()) return;
-    if (int err = file_.Write(piece_); err != 0) ThrowRuntimeError(err, "write", path_);
+    Write(piece_);
     piece_.clear();
   }
 
  private:
+  void Write(std::string_view bytes) {
+    if (int err = file_.Write(bytes); err != 0) ThrowRuntimeError(err, "write", path_);
+  }
+
   static constexpr size_t kPieceSize = 65536;
   AtomicFileWriter& file_;
   const std::string& path_;
@@ -55,11 +65,20 @@ void WriteFastFile(BuilderTables& t) {
   EncodeInt16(t.StationCount, header);
   EncodeInt16(t.LinkCount, header + 2);
   t.out.Write(".");
-  for (int n = 1; n <= t.StationCount; ++n)
-    EncodeStationRecord(t.stations[n], output.Append(kStationRecordSize));
+  if (t.form == BuilderTables::Form::kPacked) {
+    // The packed tables are the file's bytes already.
+    output.Append(RecordBytes(t.packedStations[1]), t.StationCount * kStationRecordSize);
+  } else {
+    for (int n = 1; n <= t.StationCount; ++n)
+      EncodeStationRecord(t.stations[n], output.Append(kStationRecordSize));
+  }
   t.out.Write(".");
-  for (int n = 1; n <= t.LinkCount; ++n)
-    EncodeLinkRecord(t.links[n], output.Append(kLinkRecordSize));
+  if (t.form == BuilderTables::Form::kPacked) {
+    output.Append(RecordBytes(t.packedLinks[1]), t.LinkCount * kLinkRecordSize);
+  } else {
+    for (int n = 1; n <= t.LinkCount; ++n)
+      EncodeLinkRecord(t.links[n], output.Append(kLinkRecordSize));
+  }
   output.Flush();
   t.out.Write(".");
   if (int err = file.Commit(); err != 0) ThrowRuntimeError(err, "close", path);

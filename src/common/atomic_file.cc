@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -86,13 +88,19 @@ int AtomicFileWriter::Open(const std::string& path) {
   return 0;
 }
 
-int AtomicFileWriter::WriteAll(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+int AtomicFileWriter::WriteAll(std::string_view first, std::string_view second) {
+  // Both pieces with one call where the system takes them whole; the rest of a short write
+  // follows.
+  while (!first.empty() || !second.empty()) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    ssize_t n = ::writev(fd_, parts, 2);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
-    done += static_cast<size_t>(n);
+    size_t done = static_cast<size_t>(n);
+    size_t fromFirst = std::min(done, first.size());
+    first.remove_prefix(fromFirst);
+    second.remove_prefix(done - fromFirst);
   }
   return 0;
 }
@@ -106,8 +114,9 @@ int AtomicFileWriter::FlushBuffer() {
 int AtomicFileWriter::Write(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
   int err = 0;
-  if (buffer_.empty() && bytes.size() >= kBufferSize / 2) {
-    err = WriteAll(bytes);  // a large piece goes out as it is, without a copy
+  if (bytes.size() >= kBufferSize / 2) {
+    err = WriteAll(buffer_, bytes);  // a large piece goes out as it is, without a copy
+    buffer_.clear();
   } else {
     buffer_ += bytes;
     if (buffer_.size() >= kBufferSize) err = FlushBuffer();

@@ -59,7 +59,7 @@ class AtomicFileWriter {
 
  private:
   int FlushBuffer();
-  int WriteAll(std::string_view bytes);
+  int WriteAll(std::string_view first, std::string_view second = {});
 
   int fd_ = -1;
   bool finished_ = false;

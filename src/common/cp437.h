@@ -19,6 +19,16 @@ constexpr unsigned char UpcaseChar(unsigned char c) {
       return c;
   }
 }
+// UpcaseChar of every code, looked up instead of decided for every character of a long text.
+struct UpcaseTable {
+  unsigned char code[256];
+  constexpr UpcaseTable() : code() {
+    for (int c = 0; c < 256; ++c) code[c] = UpcaseChar(static_cast<unsigned char>(c));
+  }
+  char operator()(char c) const { return static_cast<char>(code[static_cast<unsigned char>(c)]); }
+};
+inline constexpr UpcaseTable kUpcaseTable;
+
 void UpcaseText(std::string& text);
 std::string Upcased(std::string_view text);
 

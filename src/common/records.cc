@@ -1,22 +1,49 @@
 #include "common/records.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace hop {
+
+#define HOP_AT(record, field, offset) \
+  static_assert(offsetof(record, field) == (offset), #field " of " #record)
+HOP_AT(PackedStationRecord, Call, 1);
+HOP_AT(PackedStationRecord, EntryNo, 10);
+HOP_AT(PackedStationRecord, Status, 11);
+HOP_AT(PackedStationRecord, StandLength, 12);
+HOP_AT(PackedStationRecord, Type, 17);
+HOP_AT(PackedStationRecord, Software, 18);
+HOP_AT(PackedStationRecord, Hardware, 19);
+HOP_AT(PackedStationRecord, UserQrgLength, 20);
+HOP_AT(PackedStationRecord, Baud, 30);
+HOP_AT(PackedStationRecord, SysOpLength, 34);
+HOP_AT(PackedStationRecord, LocatorLength, 41);
+HOP_AT(PackedLinkRecord, To, 2);
+HOP_AT(PackedLinkRecord, ToType, 4);
+HOP_AT(PackedLinkRecord, Status, 5);
+HOP_AT(PackedLinkRecord, StandLength, 6);
+HOP_AT(PackedLinkRecord, Baud, 11);
+HOP_AT(PackedLinkRecord, Weight, 15);
+HOP_AT(PackedLinkRecord, Work, 16);
+#undef HOP_AT
+
 namespace {
 
-void EncodeText(const std::string& text, size_t n, uint8_t* out) {
-  size_t len = std::min(text.size(), n);
-  out[0] = static_cast<uint8_t>(len);
-  std::memset(out + 1, 0, n);
-  std::memcpy(out + 1, text.data(), len);
+template <size_t N>
+void PackText(const std::string& text, uint8_t& length, char (&chars)[N]) {
+  size_t len = std::min(text.size(), N);
+  length = static_cast<uint8_t>(len);
+  std::memset(chars, 0, N);
+  std::memcpy(chars, text.data(), len);
 }
 
-std::string DecodeText(const uint8_t* in, size_t n) {
-  size_t len = std::min<size_t>(in[0], n);
-  return std::string(reinterpret_cast<const char*>(in + 1), len);
+template <size_t N>
+std::string UnpackText(uint8_t length, const char (&chars)[N]) {
+  return std::string(chars, std::min<size_t>(length, N));
 }
+
+}  // namespace
 
 void EncodeInt32(int32_t value, uint8_t* out) {
   uint32_t v = static_cast<uint32_t>(value);
@@ -29,8 +56,6 @@ int32_t DecodeInt32(const uint8_t* in) {
   return static_cast<int32_t>(v);
 }
 
-}  // namespace
-
 void EncodeInt16(int16_t value, uint8_t* out) {
   uint16_t v = static_cast<uint16_t>(value);
   out[0] = static_cast<uint8_t>(v & 0xFF);
@@ -42,56 +67,64 @@ int16_t DecodeInt16(const uint8_t* in) {
 }
 
 void EncodeStationRecord(const StationRecord& r, uint8_t* out) {
-  EncodeText(r.Call, 9, out + 0);
-  out[10] = r.EntryNo;
-  out[11] = r.Status;
-  EncodeText(r.Stand, 4, out + 12);
-  out[17] = r.Type;
-  out[18] = r.Software;
-  out[19] = r.Hardware;
-  EncodeText(r.UserQrg, 9, out + 20);
-  EncodeInt32(r.Baud, out + 30);
-  EncodeText(r.SysOp, 6, out + 34);
-  EncodeText(r.Locator, 6, out + 41);
+  PackedStationRecord p;
+  PackText(r.Call, p.CallLength, p.Call);
+  p.EntryNo = r.EntryNo;
+  p.Status = r.Status;
+  PackText(r.Stand, p.StandLength, p.Stand);
+  p.Type = r.Type;
+  p.Software = r.Software;
+  p.Hardware = r.Hardware;
+  PackText(r.UserQrg, p.UserQrgLength, p.UserQrg);
+  EncodeInt32(r.Baud, p.Baud);
+  PackText(r.SysOp, p.SysOpLength, p.SysOp);
+  PackText(r.Locator, p.LocatorLength, p.Locator);
+  std::memcpy(out, &p, sizeof p);
 }
 
 StationRecord DecodeStationRecord(const uint8_t* in) {
+  PackedStationRecord p;
+  std::memcpy(&p, in, sizeof p);
   StationRecord r;
-  r.Call = DecodeText(in + 0, 9);
-  r.EntryNo = in[10];
-  r.Status = in[11];
-  r.Stand = DecodeText(in + 12, 4);
-  r.Type = in[17];
-  r.Software = in[18];
-  r.Hardware = in[19];
-  r.UserQrg = DecodeText(in + 20, 9);
-  r.Baud = DecodeInt32(in + 30);
-  r.SysOp = DecodeText(in + 34, 6);
-  r.Locator = DecodeText(in + 41, 6);
+  r.Call = UnpackText(p.CallLength, p.Call);
+  r.EntryNo = p.EntryNo;
+  r.Status = p.Status;
+  r.Stand = UnpackText(p.StandLength, p.Stand);
+  r.Type = p.Type;
+  r.Software = p.Software;
+  r.Hardware = p.Hardware;
+  r.UserQrg = UnpackText(p.UserQrgLength, p.UserQrg);
+  r.Baud = DecodeInt32(p.Baud);
+  r.SysOp = UnpackText(p.SysOpLength, p.SysOp);
+  r.Locator = UnpackText(p.LocatorLength, p.Locator);
   return r;
 }
 
 void EncodeLinkRecord(const LinkRecord& r, uint8_t* out) {
-  EncodeInt16(r.From, out + 0);
-  EncodeInt16(r.To, out + 2);
-  out[4] = r.ToType;
-  out[5] = r.Status;
-  EncodeText(r.Stand, 4, out + 6);
-  EncodeInt32(r.Baud, out + 11);
-  out[15] = r.Weight;
-  std::memcpy(out + 16, r.Work.data(), 8);
+  PackedLinkRecord p;
+  EncodeInt16(r.From, p.From);
+  EncodeInt16(r.To, p.To);
+  p.ToType = r.ToType;
+  p.Status = r.Status;
+  PackText(r.Stand, p.StandLength, p.Stand);
+  EncodeInt32(r.Baud, p.Baud);
+  p.Weight = r.Weight;
+  std::memcpy(p.Work, r.Work.data(), sizeof p.Work);
+  std::memcpy(out, &p, sizeof p);
 }
 
 LinkRecord DecodeLinkRecord(const uint8_t* in) {
+  PackedLinkRecord p;
+  std::memcpy(&p, in, sizeof p);
   LinkRecord r;
-  r.From = DecodeInt16(in + 0);
-  r.To = DecodeInt16(in + 2);
-  r.ToType = in[4];
-  r.Status = in[5];
-  r.Stand = DecodeText(in + 6, 4);
-  r.Baud = DecodeInt32(in + 11);
-  r.Weight = in[15];
-  std::memcpy(r.Work.data(), in + 16, 8);
+  r.From = DecodeInt16(p.From);
+  r.To = DecodeInt16(p.To);
+  r.ToType = p.ToType;
+  r.Status = p.Status;
+  r.Stand = UnpackText(p.StandLength, p.Stand);
+  r.Baud = DecodeInt32(p.Baud);
+  r.Weight = p.Weight;
+  std::memcpy(r.Work.data(), p.Work, sizeof p.Work);
   return r;
 }
 

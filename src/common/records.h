@@ -50,5 +50,50 @@ LinkRecord DecodeLinkRecord(const uint8_t* in);
 
 void EncodeInt16(int16_t value, uint8_t* out);
 int16_t DecodeInt16(const uint8_t* in);
+void EncodeInt32(int32_t value, uint8_t* out);
+int32_t DecodeInt32(const uint8_t* in);
+
+// The records in their encoding itself: fixed-size fields of bytes at the offsets above, each
+// text its length byte and its characters. A table of them is what the fast-load file holds, so
+// the builder keeps the tables of a build so and writes them as they are.
+struct PackedStationRecord {
+  uint8_t CallLength;
+  char Call[9];
+  uint8_t EntryNo;
+  uint8_t Status;
+  uint8_t StandLength;
+  char Stand[4];
+  uint8_t Type;
+  uint8_t Software;
+  uint8_t Hardware;
+  uint8_t UserQrgLength;
+  char UserQrg[9];
+  uint8_t Baud[4];  // EncodeInt32
+  uint8_t SysOpLength;
+  char SysOp[6];
+  uint8_t LocatorLength;
+  char Locator[6];
+};
+static_assert(sizeof(PackedStationRecord) == kStationRecordSize);
+
+struct PackedLinkRecord {
+  uint8_t From[2];  // EncodeInt16
+  uint8_t To[2];
+  uint8_t ToType;
+  uint8_t Status;
+  uint8_t StandLength;
+  char Stand[4];
+  uint8_t Baud[4];
+  uint8_t Weight;
+  uint8_t Work[8];
+};
+static_assert(sizeof(PackedLinkRecord) == kLinkRecordSize);
+
+inline const uint8_t* RecordBytes(const PackedStationRecord& r) {
+  return reinterpret_cast<const uint8_t*>(&r);
+}
+inline const uint8_t* RecordBytes(const PackedLinkRecord& r) {
+  return reinterpret_cast<const uint8_t*>(&r);
+}
 
 }  // namespace hop

@@ -8,21 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/byte_scan.h"
 #include "common/program_exit.h"
 
 namespace hop {
 namespace {
-
-// The place of the first CR, LF or Ctrl-Z in the bytes, or size when there is none. Each of the
-// three is looked for with memchr only up to the nearest one found so far.
-size_t LineEndIn(const char* bytes, size_t size) {
-  size_t end = size;
-  for (int c : {int{'\r'}, int{'\n'}, 26}) {
-    const void* found = std::memchr(bytes, c, end);
-    if (found != nullptr) end = static_cast<size_t>(static_cast<const char*>(found) - bytes);
-  }
-  return end;
-}
 
 // The open of a text file: a directory cannot be opened (EISDIR), a pipe, socket or device counts
 // as no file (ENOENT), since it may block or never end. Not blocking in the open: a pipe without
@@ -98,6 +88,7 @@ void TextFileReader::Start(int fd, bool owned, const std::string& path) {
   offset_ = 0;
   pos_ = len_ = 0;
   eof_ = false;
+  crEnded_ = false;
 }
 
 void TextFileReader::Close() {
@@ -118,7 +109,15 @@ void TextFileReader::Fill() {
   if (n == 0) eof_ = true;
 }
 
+void TextFileReader::SkipLineFeedAfterCr() {
+  if (!crEnded_) return;
+  crEnded_ = false;
+  Fill();
+  if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
+}
+
 int TextFileReader::Peek() {
+  SkipLineFeedAfterCr();
   Fill();
   if (pos_ >= len_) return -1;
   return static_cast<unsigned char>(buffer_[pos_]);
@@ -135,23 +134,34 @@ std::string TextFileReader::ReadLine() {
   return line;
 }
 
-void TextFileReader::ReadLine(std::string& line) {
-  line.clear();
-  while (true) {
-    Fill();
-    if (pos_ >= len_) return;
+void TextFileReader::ReadLine(std::string& line) { line.assign(ReadLineView()); }
+
+std::string_view TextFileReader::ReadLineView() {
+  SkipLineFeedAfterCr();
+  Fill();
+  bool gathered = false;  // the line goes on beyond the buffer and is gathered in line_
+  while (pos_ < len_) {
     const char* start = buffer_ + pos_;
     size_t avail = len_ - pos_;
-    size_t n = LineEndIn(start, avail);
-    if (line.size() < kMaxLineLength) line.append(start, std::min(n, kMaxLineLength - line.size()));
+    size_t n = FindLineEnd(start, avail);
     pos_ += n;
-    if (n == avail) continue;  // the line goes on in the next fill
+    std::string_view part(start, std::min(n, kMaxLineLength));
+    if (n == avail) {
+      if (!gathered) line_.clear();
+      gathered = true;
+      if (line_.size() < kMaxLineLength)
+        line_.append(part.substr(0, kMaxLineLength - line_.size()));
+      Fill();
+      continue;
+    }
     char end = start[n];
-    if (end == 26) return;  // Ctrl-Z stays, so that AtEnd sees it
-    ++pos_;
-    if (end == '\r' && Peek() == '\n') ++pos_;
-    return;
+    if (end != 26) ++pos_;  // Ctrl-Z stays, so that AtEnd sees it
+    crEnded_ = end == '\r';
+    if (!gathered) return FinalLine(part);
+    if (line_.size() < kMaxLineLength) line_.append(part.substr(0, kMaxLineLength - line_.size()));
+    return FinalLine(line_);
   }
+  return FinalLine(gathered ? std::string_view(line_) : std::string_view());
 }
 
 }  // namespace hop

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace hop {
 
@@ -57,12 +58,20 @@ class TextFileReader {
   std::string ReadLine();
   // The same into line, whose memory is used again.
   void ReadLine(std::string& line);
+  // The same without a copy: the line stays valid until the next call of ReadLine, ReadLineView
+  // or AtEnd (it may lie in the reader's buffer).
+  std::string_view ReadLineView();
   void Close();
 
  private:
   void Start(int fd, bool owned, const std::string& path);
   int Peek();  // next byte or -1 at the end
   void Fill();
+  // A line feed right after a carriage return belongs to that line's end; it is looked for only
+  // when the next byte is needed, so that a line in the buffer stays where it is until then.
+  void SkipLineFeedAfterCr();
+  // The one place where the bytes of a line are final: every line given out passes here.
+  std::string_view FinalLine(std::string_view bytes) { return bytes; }
 
   int fd_ = -1;
   bool owned_ = false;
@@ -72,6 +81,8 @@ class TextFileReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
+  bool crEnded_ = false;  // the last line ended with a carriage return
+  std::string line_;      // a line that went on beyond the buffer
 };
 
 }  // namespace hop
