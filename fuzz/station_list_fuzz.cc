@@ -1,6 +1,10 @@
 // The station list reader alone, as the build run calls it; with "links" the link list reader
-// over a fixed station list instead (link_list_fuzz.cc). Input: the list.
+// over a fixed station list instead (link_list_fuzz.cc), followed by the link sort. Input: the
+// list. Both forms of the tables (the records of an update run, the packed records of a build)
+// must read the same records, write the same output and end alike.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "builder/read_link_list.h"
 #include "builder/read_station_list.h"
@@ -13,6 +17,58 @@
 #define HOP_FUZZ_LINK_LIST 0
 #endif
 
+namespace {
+
+struct Outcome {
+  std::string out;
+  int status = 0;
+  std::string records;  // the station records, then the link records, encoded
+};
+
+Outcome Read(hop::BuilderTables::Form form) {
+  Outcome o;
+  // 40000 bytes give 298 station and 1666 link slots: "Zu viele Digis !" and " Zu viele
+  // Links!" are reachable.
+  hop::MemoryBudget budget(40000);
+  hop::StringSink out;
+  hop::BuilderTables t(hop::fuzz::ScratchFiles(), budget, out);
+  t.form = form;
+  try {
+    hop::ReserveTables(t);
+    hop::SetSentinel(t);
+    hop::ReadStationList(t);
+    if (HOP_FUZZ_LINK_LIST) {
+      hop::SwitchToLinkTable(t);
+      hop::ReadLinkList(t);
+      hop::SortLinks(t, 1, t.LinkCount, 1, t.StationCount);
+    }
+  } catch (const hop::ProgramExit& e) {
+    // A list line with one comma, a full table, a read failure: an ordinary program end.
+    o.status = e.status;
+  }
+  o.out = out.data;
+  const bool packed = form == hop::BuilderTables::Form::kPacked;
+  for (int n = 1; n <= t.StationCount; ++n) {
+    uint8_t bytes[hop::kStationRecordSize];
+    if (packed)
+      std::memcpy(bytes, hop::RecordBytes(t.packedStations[n]), sizeof bytes);
+    else
+      hop::EncodeStationRecord(t.stations[n], bytes);
+    o.records.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  for (int n = 1; n <= t.LinkCount; ++n) {
+    uint8_t bytes[hop::kLinkRecordSize];
+    if (packed)
+      std::memcpy(bytes, hop::RecordBytes(t.packedLinks[n]), sizeof bytes);
+    else
+      hop::EncodeLinkRecord(t.links[n], bytes);
+    o.records.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  return o;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string list(reinterpret_cast<const char*>(data), size);
   if (HOP_FUZZ_LINK_LIST) {
@@ -22,22 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     hop::fuzz::WriteScratchFile("Hopwatch.STN", list);
   }
-  // 40000 bytes give 298 station and 1666 link slots: "Zu viele Digis !" and " Zu viele
-  // Links!" are reachable.
-  hop::MemoryBudget budget(40000);
-  hop::StringSink out;
-  hop::BuilderTables t(hop::fuzz::ScratchFiles(), budget, out);
-  try {
-    hop::ReserveTables(t);
-    t.stations[0].Call = "?";
-    hop::ReadStationList(t);
-    if (HOP_FUZZ_LINK_LIST) {
-      hop::SwitchToLinkTable(t);
-      hop::ReadLinkList(t);
-      hop::SortLinks(t, 1, t.LinkCount, 1, t.StationCount);
-    }
-  } catch (const hop::ProgramExit&) {
-    // A list line with one comma, a full table, a read failure: an ordinary program end.
-  }
+  Outcome records = Read(hop::BuilderTables::Form::kRecords);
+  Outcome packed = Read(hop::BuilderTables::Form::kPacked);
+  if (records.out != packed.out || records.status != packed.status ||
+      records.records != packed.records)
+    std::abort();
   return 0;
 }

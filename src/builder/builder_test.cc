@@ -346,5 +346,36 @@ TEST(SortLinksTest, OrderAmongEqualKeysIsThatOfTheSteps) {
   }
 }
 
+// The packed tables of a build are sorted with the very same steps as the records.
+TEST(SortLinksTest, PackedTablesSortAsRecords) {
+  std::mt19937 random(4242);
+  for (int trial = 0; trial < 100; ++trial) {
+    int stations = 1 + static_cast<int>(random() % (trial % 4 == 0 ? 6 : 3799));
+    int size = static_cast<int>(random() % (trial % 10 == 0 ? 9298 : 1200));
+    std::vector<int> froms;
+    for (int i = 0; i < size; ++i)
+      froms.push_back(1 + static_cast<int>(random() % static_cast<unsigned>(stations)));
+    SortTable records(froms);
+    records.Sort(1, stations);
+    MemoryBudget budget{1000000};
+    StringSink out;
+    BuilderTables t{DataFiles{}, budget, out};
+    t.form = BuilderTables::Form::kPacked;
+    t.packedLinks.reset(new PackedLinkRecord[froms.size() + 1]);
+    for (size_t i = 0; i < froms.size(); ++i) {
+      LinkRecord link;
+      link.From = static_cast<int16_t>(froms[i]);
+      link.To = static_cast<int16_t>(i + 1);
+      EncodeLinkRecord(link, reinterpret_cast<uint8_t*>(&t.packedLinks[i + 1]));
+    }
+    SortLinks(t, 1, size, 1, stations);
+    std::vector<int> tos;
+    for (int i = 1; i <= size; ++i)
+      tos.push_back(DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)])).To);
+    ASSERT_EQ(tos, records.Tos()) << "trial " << trial;
+    ASSERT_EQ(out.data, records.out.data) << "trial " << trial;
+  }
+}
+
 }  // namespace
 }  // namespace hop

@@ -8,7 +8,7 @@ namespace hop {
 
 LineFields::LineFields(std::string_view line) {
   size_ = line.size() < kMaxLineLength ? line.size() : kMaxLineLength;
-  std::memcpy(bytes_, line.data(), size_);
+  if (size_ != 0) std::memcpy(bytes_, line.data(), size_);
   std::memset(bytes_ + size_, ',', 16);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/byte_scan.h"
+#include "common/cp437.h"
 #include "common/text_reader.h"
 
 namespace hop {
@@ -49,6 +50,25 @@ class LineFields {
   // The first two characters of the cleaned rest, or fewer when it is shorter: the letters a
   // code field is read from.
   std::string_view Letters(char (&letters)[2]) const;
+  // Letters, then Skip: a code field read and taken. The letters lie in the first 16 bytes of
+  // the rest when its first field holds at least one character there.
+  std::string_view TakeLetters(char (&letters)[2]) {
+    ByteKinds k = KindsOf16(bytes_ + at_);
+    size_t left = size_ - at_;
+    unsigned window = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    unsigned commas = k.commas & window;
+    // The bytes up to the first comma (the comma is a character of the cleaned rest, too).
+    unsigned upTo = commas != 0 ? (2u << __builtin_ctz(commas)) - 1 : window;
+    size_t n = 0;
+    for (unsigned kept = ~k.blanks & upTo; kept != 0 && n < 2; kept &= kept - 1)
+      letters[n++] = kUpcaseTable(bytes_[at_ + static_cast<size_t>(__builtin_ctz(kept))]);
+    if (n < 2 && (commas != 0 || left > 16)) n = Letters(letters).size();
+    if (commas != 0)
+      at_ += static_cast<size_t>(__builtin_ctz(commas)) + 1;
+    else if (left > 16)
+      Skip();
+    return std::string_view(letters, n);
+  }
   // The cleaned rest.
   std::string_view Rest(char* buffer) const;
 
@@ -79,7 +99,7 @@ class LineFields {
 template <size_t N>
 void PutFitted(std::string_view text, char (&out)[N]) {
   std::memset(out, ' ', N);
-  std::memcpy(out, text.data(), text.size() < N ? text.size() : N);
+  if (!text.empty()) std::memcpy(out, text.data(), text.size() < N ? text.size() : N);
 }
 
 }  // namespace hop

@@ -67,8 +67,7 @@ bool ReadLinkLine(std::string_view line, LinkLine& link) {
   PutFitted(fields.Take(cleaned), link.callA);
   PutFitted(fields.Take(cleaned), link.callB);
   char letters[2];
-  link.status = LinkStatusFromLetters(fields.Letters(letters));
-  fields.Skip();
+  link.status = LinkStatusFromLetters(fields.TakeLetters(letters));
   PutFitted(fields.Take(cleaned), link.stand);
   // The baud number is the whole rest: a further comma in it makes it no number.
   link.x = ParseLinkBaud(fields.Rest(cleaned));

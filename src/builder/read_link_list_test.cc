@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "builder/fields.h"
+#include "common/codes.h"
+#include "common/cp437.h"
 #include "common/find_station.h"
+#include "common/text_reader.h"
 #include "util/e2e.h"
 
 namespace hop {
@@ -81,6 +86,111 @@ TEST(ReadLinkListTest, LookupsAreThoseOfFindStation) {
       slot += 2;
     }
     EXPECT_EQ(t.LinkCount, slot - 1);
+  }
+}
+
+// A link line read step by step: upper-cased and freed of blanks, then TakeField for the calls,
+// the status and the date, and the whole rest as the baud number.
+bool ReadLinkStepByStep(const std::string& line, std::string& callA, std::string& callB,
+                        uint8_t& status, std::string& stand, double& x) {
+  if (!line.empty() && (line[0] == '#' || line[0] == ';')) return false;
+  if (line.find(',') == std::string::npos) return false;
+  std::string rest = UpcasedWithoutBlanks(line);
+  callA = FitText(TakeField(rest), 9);
+  callB = FitText(TakeField(rest), 9);
+  status = LinkStatusFromLetters(rest);
+  TakeField(rest);
+  stand = FitText(TakeField(rest), 4);
+  x = ParseLinkBaud(rest);
+  return true;
+}
+
+void ExpectSameLink(const std::string& line) {
+  std::string callA, callB, stand;
+  uint8_t status = 0;
+  double x = 0;
+  bool expected = ReadLinkStepByStep(line, callA, callB, status, stand, x);
+  LinkLine link;
+  ASSERT_EQ(ReadLinkLine(line, link), expected) << line;
+  if (!expected) return;
+  EXPECT_EQ(std::string(link.callA, 9), callA) << line;
+  EXPECT_EQ(std::string(link.callB, 9), callB) << line;
+  EXPECT_EQ(link.status, status) << line;
+  EXPECT_EQ(std::string(link.stand, 4), stand) << line;
+  EXPECT_EQ(std::memcmp(&link.x, &x, sizeof x), 0) << line << " " << link.x << " " << x;
+}
+
+TEST(ReadLinkLineTest, TrickyLines) {
+  const std::string lines[] = {
+      "QQ1160   ,QQ1808   ,TE,2401,  1200",
+      " qq1 , qq2 , ok , 2401 , 9600 ",
+      "QQ1,QQ2,W,2401,999999",
+      "QQ1,QQ2,P,2401,999999.0",
+      "QQ1,QQ2,OK,2401,1200.9",
+      "QQ1,QQ2,OK,2401,1 2 0 0",
+      "QQ1,QQ2,OK,2401,",
+      "QQ1,QQ2,OK,2401",
+      "QQ1,QQ2,OK",
+      "QQ1,QQ2",
+      "QQ1,",
+      ",",
+      "QQ1,QQ2,OK,2401,9600,more",
+      "QQ1,QQ2,OK,2401,96e2",
+      "QQ1,QQ2,OK,2401,-5",
+      "QQ1,QQ2,OK,2401,5.",
+      "QQ1,QQ2,OK,2401,3000000000",
+      "VERYLONGCALL,Q,i,240199,76800",
+      "\x84\x94\x81,\xE1,\x81,\x84\x84,1",
+      "# comment,QQ1,QQ2",
+      ";QQ1,QQ2,OK,2401,9600",
+      "no comma",
+      "",
+      std::string("QQ\0,QQ2,OK,2401,9600", 20),
+      "QQ1" + std::string(100, ' ') + ",QQ2,OK,2401," + std::string(100, ' ') + "9600",
+      std::string(255, ','),
+  };
+  for (const std::string& line : lines) ExpectSameLink(line);
+}
+
+TEST(ReadLinkLineTest, RandomLines) {
+  std::mt19937 random(1618);
+  const std::vector<std::string> pieces = {
+      ",",
+      ",",
+      " ",
+      "  ",
+      "QQ1",
+      "qq2",
+      "OK",
+      "te",
+      "W",
+      "p",
+      "d",
+      "i",
+      "2401",
+      "1200",
+      "9600",
+      "999999",
+      ".",
+      "5",
+      "e",
+      "E",
+      "-",
+      "+",
+      "\x84",
+      "\x94",
+      "\x81",
+      std::string(1, '\0'),
+      std::string(20, ' '),
+      std::string(18, 'k'),
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string line;
+    size_t length = random() % (trial % 10 == 0 ? 300 : 50);
+    while (line.size() < length) line += pieces[random() % pieces.size()];
+    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+    ExpectSameLink(line);
+    if (HasFailure()) return;
   }
 }
 

@@ -44,22 +44,18 @@ void ReadPackedFields(LineFields& fields, PackedStationRecord& r) {
   char letters[2];
   char cleaned[kMaxLineLength];
   r.EntryNo = static_cast<uint8_t>(ParseWholeNumber(fields.Take(cleaned)).value_or(0) & 0xFF);
-  r.Status = StationStatusFromLetters(fields.Letters(letters));
-  fields.Skip();
+  r.Status = StationStatusFromLetters(fields.TakeLetters(letters));
   r.StandLength = sizeof r.Stand;
   PutFitted(fields.Take(cleaned), r.Stand);
-  r.Type = TypeFromLetters(fields.Letters(letters));
-  fields.Skip();
-  r.Software = SoftwareFromLetters(fields.Letters(letters));
-  fields.Skip();
-  r.Hardware = HardwareFromLetters(fields.Letters(letters));
-  fields.Skip();
+  r.Type = TypeFromLetters(fields.TakeLetters(letters));
+  r.Software = SoftwareFromLetters(fields.TakeLetters(letters));
+  r.Hardware = HardwareFromLetters(fields.TakeLetters(letters));
   // The frequency right-aligned: blanks in front, or its first 9 characters.
   std::string_view qrg = fields.Take(cleaned);
   r.UserQrgLength = sizeof r.UserQrg;
   size_t blanks = qrg.size() < sizeof r.UserQrg ? sizeof r.UserQrg - qrg.size() : 0;
   std::memset(r.UserQrg, ' ', blanks);
-  std::memcpy(r.UserQrg + blanks, qrg.data(), sizeof r.UserQrg - blanks);
+  if (!qrg.empty()) std::memcpy(r.UserQrg + blanks, qrg.data(), sizeof r.UserQrg - blanks);
   EncodeInt32(ParseWholeNumber(fields.Take(cleaned)).value_or(1200), r.Baud);
   r.SysOpLength = sizeof r.SysOp;
   PutFitted(fields.Take(cleaned), r.SysOp);

@@ -17,9 +17,22 @@ int HexValue(char c) {
   return -1;
 }
 
+// The common case of both scanners at once: one to nine decimal digits, nothing else.
+std::optional<int32_t> PlainDigits(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int32_t value = 0;
+  for (char c : text) {
+    unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + static_cast<int32_t>(digit);
+  }
+  return value;
+}
+
 }  // namespace
 
 std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+  if (std::optional<int32_t> plain = PlainDigits(text)) return plain;
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -42,6 +55,7 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
 }
 
 std::optional<double> ParseDecimalNumber(std::string_view text) {
+  if (std::optional<int32_t> plain = PlainDigits(text)) return *plain;
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   size_t start = i;

@@ -105,6 +105,30 @@ TEST(TextFileReaderTest, LineEndsAcrossTheBuffer) {
   EXPECT_EQ(lines.back(), "QQ29999,1");
 }
 
+// The lines as views, over a long file whose lines cross the buffer, are cut at 255 characters,
+// or end with a carriage return as the last byte of one fill; against the lines cut out of the
+// bytes by hand.
+TEST(TextFileReaderTest, ViewsAreTheLines) {
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26));
+    bytes += line;
+    bytes += i % 3 == 0 ? "\r\n" : (i % 3 == 1 ? "\r" : "\n");
+    expected.push_back(line.substr(0, 255));
+  }
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt", bytes);
+  TextFileReader reader;
+  ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+  for (size_t n = 0; n < expected.size(); ++n) {
+    ASSERT_FALSE(reader.AtEnd()) << n;
+    ASSERT_EQ(reader.ReadLineView(), expected[n]) << n;
+  }
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLineView(), "");
+}
+
 TEST(TextFileReaderTest, OpenFailures) {
   test::TempDir dir;
   TextFileReader reader;
