@@ -83,80 +83,103 @@ class ItemSort {
   }
 
   // The selection sort: for every position i, the first record of the smallest key from i on is
-  // swapped with the record at i. The records of the smallest key keep their order among
-  // themselves (none of them moves before its turn); the record at i goes to the place of the
-  // one taken. So it is enough to keep, per key, the places of its records in ascending order:
-  // the one taken is the first of its key, and the record it displaces, which was the first of
-  // its own key, takes its new place in its key's order.
+  // swapped with the record at i. That key is the i-th of the part's keys in ascending order;
+  // its first record from i on is the first of its key's places, since every place before i is
+  // done. So it is enough to keep, per key, the set of its places: the one taken leaves it, and
+  // the record at i, which moves to the place of the one taken, changes places in its own set.
+  // The sets are bits, one word for every 64 places; no step depends on a key in a branch.
   void SortSmallPart(int lo, int hi) {
     out_.Write(".");
     if (hi <= lo) return;
     const int n = hi - lo + 1;
     Item* part = items_.data() + lo;
-    GroupPlacesByKey(part, n);
-    size_t run = 0;
+    const size_t words = static_cast<size_t>(n + 63) / 64;
+    if (!GroupPlacesByKey(part, n, words)) return SortBySelection(part, n);
     for (int i = 0; i < n - 1; ++i) {
-      while (head_[run] == end_[run]) ++run;
-      int m = places_[static_cast<size_t>(head_[run]++)];
-      if (m == i) continue;
-      // The record at i was the first of its run; it moves to m, among its run's places.
-      uint16_t displaced = runOf_[static_cast<size_t>(i)];
-      int k = head_[displaced];
-      for (; k + 1 < end_[displaced] && places_[static_cast<size_t>(k + 1)] < m; ++k)
-        places_[static_cast<size_t>(k)] = places_[static_cast<size_t>(k + 1)];
-      places_[static_cast<size_t>(k)] = static_cast<uint16_t>(m);
-      std::swap(runOf_[static_cast<size_t>(i)], runOf_[static_cast<size_t>(m)]);
-      std::swap(part[i], part[m]);
+      const size_t at = static_cast<size_t>(i);
+      uint64_t* places = &bits_[turn_[at] * words];
+      size_t w = at / 64;
+      while (places[w] == 0) ++w;
+      const size_t m = w * 64 + static_cast<size_t>(__builtin_ctzll(places[w]));
+      places[w] &= places[w] - 1;
+      // The record at i goes to m (where it stays when m is i: both changes undo each other).
+      uint64_t* moved = &bits_[runOf_[at] * words];
+      moved[at / 64] ^= uint64_t{1} << (at % 64);
+      moved[m / 64] ^= uint64_t{1} << (m % 64);
+      std::swap(runOf_[at], runOf_[m]);
+      std::swap(part[at], part[m]);
     }
   }
 
-  // The places 0..n-1 in runs, one run per key in ascending order of the keys, each run's places
-  // in ascending order: places_[head_[r]] to places_[end_[r] - 1] form run r, and runOf_ gives
-  // the run of each place. A counting sort when the keys of the part lie close together (as the
-  // partition leaves them: a run for every key of the range, empty ones included), else a
-  // comparison sort.
-  void GroupPlacesByKey(const Item* part, int n) {
-    places_.resize(static_cast<size_t>(n));
+  // The runs of the part, one per key in ascending order of the keys: runOf_ the run of each
+  // place, turn_ the run whose record comes to each place, bits_ the places of each run. The
+  // runs are the keys of the range by counting when the keys lie close together (as the
+  // partition leaves them; empty runs included), else the keys found, sorted. False when the
+  // sets would take too much memory (a part that no list gives); the part is then sorted by
+  // the plain steps.
+  bool GroupPlacesByKey(const Item* part, int n, size_t words) {
     runOf_.resize(static_cast<size_t>(n));
+    turn_.resize(static_cast<size_t>(n));
     int low = part[0].key, high = part[0].key;
     for (int k = 1; k < n; ++k) {
       low = std::min<int>(low, part[k].key);
       high = std::max<int>(high, part[k].key);
     }
-    if (high - low > 4 * n) {
-      for (int k = 0; k < n; ++k) places_[k] = static_cast<uint16_t>(k);
-      std::sort(places_.begin(), places_.end(), [&](uint16_t a, uint16_t b) {
-        return part[a].key != part[b].key ? part[a].key < part[b].key : a < b;
-      });
-      head_.clear();
-      end_.clear();
+    size_t runs;
+    if (high - low <= 4 * n) {
+      runs = static_cast<size_t>(high - low + 1);
+      counts_.assign(runs, 0);
       for (int k = 0; k < n; ++k) {
-        if (k == 0 || part[places_[k]].key != part[places_[k - 1]].key) {
-          head_.push_back(k);
-          end_.push_back(k);
-        }
-        ++end_.back();
-        runOf_[places_[k]] = static_cast<uint16_t>(head_.size() - 1);
+        runOf_[static_cast<size_t>(k)] = static_cast<uint16_t>(part[k].key - low);
+        ++counts_[runOf_[static_cast<size_t>(k)]];
       }
-      return;
+    } else {
+      keys_.resize(static_cast<size_t>(n));
+      for (int k = 0; k < n; ++k) keys_[static_cast<size_t>(k)] = part[k].key;
+      std::sort(keys_.begin(), keys_.end());
+      keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+      runs = keys_.size();
+      counts_.assign(runs, 0);
+      for (int k = 0; k < n; ++k) {
+        auto run = std::lower_bound(keys_.begin(), keys_.end(), part[k].key) - keys_.begin();
+        runOf_[static_cast<size_t>(k)] = static_cast<uint16_t>(run);
+        ++counts_[static_cast<size_t>(run)];
+      }
     }
-    const size_t runs = static_cast<size_t>(high - low + 1);
-    head_.assign(runs + 1, 0);
-    for (int k = 0; k < n; ++k) ++head_[static_cast<size_t>(part[k].key - low + 1)];
-    for (size_t r = 1; r <= runs; ++r) head_[r] += head_[r - 1];
-    end_.assign(head_.begin(), head_.end());
-    for (int k = 0; k < n; ++k) {
-      size_t r = static_cast<size_t>(part[k].key - low);
-      places_[static_cast<size_t>(end_[r]++)] = static_cast<uint16_t>(k);
-      runOf_[static_cast<size_t>(k)] = static_cast<uint16_t>(r);
+    if (runs * words > kMaxPlaceWords) return false;
+    // Run r takes the places from the sum of the counts before it on: the run of a place is the
+    // number of runs that end at or before it.
+    ends_.assign(static_cast<size_t>(n) + 1, 0);
+    size_t end = 0;
+    for (size_t r = 0; r + 1 < runs; ++r) ++ends_[end += static_cast<size_t>(counts_[r])];
+    uint16_t run = 0;
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k) turn_[k] = run += ends_[k];
+    bits_.assign(runs * words, 0);
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k)
+      bits_[runOf_[k] * words + k / 64] |= uint64_t{1} << (k % 64);
+    return true;
+  }
+
+  // The steps themselves.
+  static void SortBySelection(Item* part, int n) {
+    for (int i = 0; i < n - 1; ++i) {
+      int m = i;
+      for (int j = i + 1; j < n; ++j)
+        if (part[m].key > part[j].key) m = j;
+      std::swap(part[i], part[m]);
     }
   }
+
+  static constexpr size_t kMaxPlaceWords = size_t{1} << 20;
 
   OutputSink& out_;
   std::vector<Item>& items_;
   std::vector<uint16_t> bigs_, smalls_;
-  std::vector<uint16_t> places_, runOf_;
-  std::vector<int> head_, end_;
+  std::vector<uint16_t> runOf_, turn_;
+  std::vector<int16_t> keys_;
+  std::vector<int> counts_;
+  std::vector<uint16_t> ends_;
+  std::vector<uint64_t> bits_;
 };
 
 // Moves the records of slots lo.. so that place k holds the record that stood at lo +
