@@ -20,8 +20,12 @@ std::string_view CleanInto(std::string_view raw, char* out);
 
 class LineFields {
  public:
-  // `line`: a line of the text reader (at most kMaxLineLength bytes; the rest is not looked at).
-  explicit LineFields(std::string_view line);
+  // `line`: a line of the text reader (at most kMaxLineLength bytes; the rest is not looked at),
+  // which stays where it is while its fields are taken.
+  explicit LineFields(std::string_view line)
+      : text_(line.data()), size_(line.size() < kMaxLineLength ? line.size() : kMaxLineLength) {
+    CopyTail();
+  }
 
   // The place of the last comma, or npos.
   size_t LastComma() const;
@@ -33,7 +37,7 @@ class LineFields {
   // field lies in this object or, when it had to be cleaned byte by byte, in `buffer` (room
   // for kMaxLineLength characters).
   std::string_view Take(char* buffer) {
-    ByteKinds k = KindsOf16(bytes_ + at_);
+    ByteKinds k = KindsOf16(Window(at_));
     // The bytes after the line are commas, so the rest ends within 16 bytes at the latest.
     if (k.commas == 0) return TakeLong(buffer);
     size_t end = at_ + static_cast<size_t>(__builtin_ctz(k.commas));
@@ -53,15 +57,16 @@ class LineFields {
   // Letters, then Skip: a code field read and taken. The letters lie in the first 16 bytes of
   // the rest when its first field holds at least one character there.
   std::string_view TakeLetters(char (&letters)[2]) {
-    ByteKinds k = KindsOf16(bytes_ + at_);
+    const char* bytes = Window(at_);
+    ByteKinds k = KindsOf16(bytes);
     size_t left = size_ - at_;
-    unsigned window = left >= 16 ? 0xFFFFu : (1u << left) - 1;
-    unsigned commas = k.commas & window;
+    unsigned inRest = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    unsigned commas = k.commas & inRest;
     // The bytes up to the first comma (the comma is a character of the cleaned rest, too).
-    unsigned upTo = commas != 0 ? (2u << __builtin_ctz(commas)) - 1 : window;
+    unsigned upTo = commas != 0 ? (2u << __builtin_ctz(commas)) - 1 : inRest;
     size_t n = 0;
     for (unsigned kept = ~k.blanks & upTo; kept != 0 && n < 2; kept &= kept - 1)
-      letters[n++] = kUpcaseTable(bytes_[at_ + static_cast<size_t>(__builtin_ctz(kept))]);
+      letters[n++] = kUpcaseTable(bytes[__builtin_ctz(kept)]);
     if (n < 2 && (commas != 0 || left > 16)) n = Letters(letters).size();
     if (commas != 0)
       at_ += static_cast<size_t>(__builtin_ctz(commas)) + 1;
@@ -73,6 +78,14 @@ class LineFields {
   std::string_view Rest(char* buffer) const;
 
  private:
+  // The 16 bytes from place p on (p at most the length), with commas after the end of the text:
+  // in the text itself, or in the copy of its last bytes.
+  const char* Window(size_t p) const {
+    return p + 16 <= size_ ? text_ + p : tail_ + (p - tailStart_);
+  }
+  // The copy of the last 16 bytes (or fewer) of the text, followed by commas.
+  void CopyTail();
+
   // The cleaned text of the n bytes (fewer than 16) from at_ on, whose kinds are k.
   std::string_view Cleaned(const ByteKinds& k, size_t n, char* buffer) const {
     unsigned inside = (1u << n) - 1;
@@ -83,16 +96,18 @@ class LineFields {
       unsigned last = 31 - static_cast<unsigned>(__builtin_clz(kept));
       // No blank between the first and the last kept byte: the field as it stands.
       if (kept >> first == (~0u >> (31 - (last - first))))
-        return std::string_view(bytes_ + at_ + first, last - first + 1);
+        return std::string_view(Window(at_) + first, last - first + 1);
     }
-    return CleanInto(std::string_view(bytes_ + at_, n), buffer);
+    return CleanInto(std::string_view(text_ + at_, n), buffer);
   }
   std::string_view TakeLong(char* buffer);
 
-  // The line, then 16 commas, which end every search for one.
-  char bytes_[kMaxLineLength + 16];
-  size_t size_ = 0;
+  const char* text_;
+  size_t size_;
   size_t at_ = 0;  // where the rest begins
+  // The last bytes of the text from tailStart_ on, then commas, which end every search for one.
+  size_t tailStart_ = 0;
+  char tail_[32];
 };
 
 // The first N characters of a text into out, blank-filled to N.

@@ -122,6 +122,7 @@ class CallIndex {
   // count 0, below every character of a call.
   using Key = unsigned __int128;
   static Key MakeKey(std::string_view call) {
+    if (call.size() == 9) return FittedKey(call.data());
     size_t n = std::min<size_t>(call.size(), 9);
     uint64_t high = 0, low = 0;
     for (size_t i = 0; i < 9; ++i) {
@@ -135,8 +136,8 @@ class CallIndex {
     return Key{high} << 64 | low;
   }
 
-  // MakeKey of a call of exactly 9 characters (a call of the link list cut or filled to 9).
-  static Key FittedKey(const char (&call)[9]) {
+  // MakeKey of the 9 characters at call (a call of the link list is cut or filled to 9).
+  static Key FittedKey(const char* call) {
     uint64_t high;
     std::memcpy(&high, call, 8);
     if constexpr (std::endian::native == std::endian::little) high = __builtin_bswap64(high);
@@ -222,8 +223,9 @@ void StoreConnection(BuilderTables& t, const CallIndex& index, int i, const Link
     back.ToType = index.TypeOf(a);
     return;
   }
+  // Both records are put together here and stored whole.
   LinkValues values = LinkValuesOf(line.status, line.x);
-  PackedLinkRecord& link = t.packedLinks[static_cast<size_t>(i)];
+  PackedLinkRecord link;
   EncodeInt16(a, link.From);
   EncodeInt16(b, link.To);
   link.ToType = index.TypeOf(b);
@@ -233,11 +235,11 @@ void StoreConnection(BuilderTables& t, const CallIndex& index, int i, const Link
   EncodeInt32(values.Baud, link.Baud);
   link.Weight = values.Weight;
   std::memset(link.Work, 0, sizeof link.Work);
-  PackedLinkRecord& back = t.packedLinks[static_cast<size_t>(i + 1)];
-  back = link;
-  EncodeInt16(b, back.From);
-  EncodeInt16(a, back.To);
-  back.ToType = index.TypeOf(a);
+  t.packedLinks[static_cast<size_t>(i)] = link;
+  EncodeInt16(b, link.From);
+  EncodeInt16(a, link.To);
+  link.ToType = index.TypeOf(a);
+  t.packedLinks[static_cast<size_t>(i + 1)] = link;
 }
 
 }  // namespace
