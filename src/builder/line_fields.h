@@ -36,7 +36,7 @@ class LineFields {
   // rest together with the comma; otherwise an empty field, and the rest stays as it is. The
   // field lies in this object or, when it had to be cleaned byte by byte, in `buffer` (room
   // for kMaxLineLength characters).
-  std::string_view Take(char* buffer) {
+  [[gnu::always_inline]] std::string_view Take(char* buffer) {
     ByteKinds k = KindsOf16(Window(at_));
     // The bytes after the line are commas, so the rest ends within 16 bytes at the latest.
     if (k.commas == 0) return TakeLong(buffer);
@@ -56,7 +56,7 @@ class LineFields {
   std::string_view Letters(char (&letters)[2]) const;
   // Letters, then Skip: a code field read and taken. The letters lie in the first 16 bytes of
   // the rest when its first field holds at least one character there.
-  std::string_view TakeLetters(char (&letters)[2]) {
+  [[gnu::always_inline]] std::string_view TakeLetters(char (&letters)[2]) {
     const char* bytes = Window(at_);
     ByteKinds k = KindsOf16(bytes);
     size_t left = size_ - at_;

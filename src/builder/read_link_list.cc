@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "builder/fields.h"
@@ -46,9 +47,30 @@ uint8_t LinkWeight(uint8_t status, double x) {
   return w >= 255 ? 255 : static_cast<uint8_t>(w);
 }
 
-LinkValues LinkValuesOf(uint8_t status, double x) {
+namespace {
+
+// Status, baud and weight, the 999999 wire override included; the weight from `weight`.
+template <typename Weight>
+LinkValues ValuesWith(uint8_t status, double x, Weight weight) {
   if (x == 999999) return {4, 9600, 1};
-  return {status, static_cast<int32_t>(std::trunc(x)), LinkWeight(status, x)};
+  return {status, static_cast<int32_t>(std::trunc(x)), weight(status, x)};
+}
+
+}  // namespace
+
+LinkValues LinkValuesOf(uint8_t status, double x) { return ValuesWith(status, x, LinkWeight); }
+
+uint8_t LinkWeights::Of(uint8_t status, double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  Entry& e = entries_[(bits ^ bits >> 32 ^ status) % std::size(entries_)];
+  if (!e.known || e.bits != bits || e.status != status)
+    e = Entry{bits, status, LinkWeight(status, x), true};
+  return e.weight;
+}
+
+LinkValues LinkWeights::ValuesOf(uint8_t status, double x) {
+  return ValuesWith(status, x, [this](uint8_t s, double v) { return Of(s, v); });
 }
 
 void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x) {
@@ -207,8 +229,8 @@ class CallIndex {
 namespace {
 
 // Fills link slots i and i + 1 with the connection from a to b and its way back.
-void StoreConnection(BuilderTables& t, const CallIndex& index, int i, const LinkLine& line,
-                     int16_t a, int16_t b) {
+void StoreConnection(BuilderTables& t, const CallIndex& index, LinkWeights& weights, int i,
+                     const LinkLine& line, int16_t a, int16_t b) {
   if (t.form == BuilderTables::Form::kRecords) {
     LinkRecord& link = t.links[static_cast<size_t>(i)];
     link = LinkRecord{};
@@ -224,7 +246,7 @@ void StoreConnection(BuilderTables& t, const CallIndex& index, int i, const Link
     return;
   }
   // Both records are put together here and stored whole.
-  LinkValues values = LinkValuesOf(line.status, line.x);
+  LinkValues values = weights.ValuesOf(line.status, line.x);
   PackedLinkRecord link;
   EncodeInt16(a, link.From);
   EncodeInt16(b, link.To);
@@ -246,6 +268,7 @@ void StoreConnection(BuilderTables& t, const CallIndex& index, int i, const Link
 
 void ReadLinkList(BuilderTables& t) {
   const CallIndex index(t);
+  LinkWeights weights;
   TextFileReader reader;
   if (int err = reader.Open(t.files.LinkFileName); err != 0)
     ThrowRuntimeError(err, "open", t.files.LinkFileName);
@@ -259,7 +282,7 @@ void ReadLinkList(BuilderTables& t) {
       int16_t a = index.Find(link.callA);
       int16_t b = index.Find(link.callB);
       if (a != 0 && b != 0) {
-        StoreConnection(t, index, i, link, a, b);
+        StoreConnection(t, index, weights, i, link, a, b);
         ++i;
         if (i % 100 == 0) t.out.Write(".");
         ++i;

@@ -25,6 +25,24 @@ struct LinkValues {
 };
 LinkValues LinkValuesOf(uint8_t status, double x);
 
+// LinkWeight of the status and baud numbers met so far, kept: a list names a handful of baud
+// rates, and the power is worked out once for each.
+class LinkWeights {
+ public:
+  uint8_t Of(uint8_t status, double x);
+  // LinkValuesOf with the weight from here.
+  LinkValues ValuesOf(uint8_t status, double x);
+
+ private:
+  struct Entry {
+    uint64_t bits = 0;  // of x
+    uint8_t status = 0;
+    uint8_t weight = 0;
+    bool known = false;
+  };
+  Entry entries_[64];
+};
+
 // Fills status, date, baud and weight of a link from its fields, the 999999 wire override
 // included.
 void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, double x);

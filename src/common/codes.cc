@@ -29,8 +29,10 @@ constexpr std::array<std::string_view, 8> kHardwareWritten = {"TN", "RM", "FA", 
 
 }  // namespace
 
-uint8_t StationStatusFromLetters(std::string_view text) {
-  switch (At(text, 0)) {
+namespace {
+
+constexpr uint8_t StationStatusOfLetter(unsigned char c) {
+  switch (c) {
     case 'O':
       return 0;
     case 'P':
@@ -46,8 +48,8 @@ uint8_t StationStatusFromLetters(std::string_view text) {
   }
 }
 
-uint8_t LinkStatusFromLetters(std::string_view text) {
-  switch (At(text, 0)) {
+constexpr uint8_t LinkStatusOfLetter(unsigned char c) {
+  switch (c) {
     case 'P':
       return 1;
     case 'T':
@@ -62,6 +64,27 @@ uint8_t LinkStatusFromLetters(std::string_view text) {
       return 0;
   }
 }
+
+// A status of every upper-cased first letter, looked up: the letters of a list change from line
+// to line, and a jump by letter could not be foretold.
+template <uint8_t (*Of)(unsigned char)>
+struct LetterTable {
+  uint8_t code[256];
+  constexpr LetterTable() : code() {
+    for (int c = 0; c < 256; ++c) code[c] = Of(UpcaseChar(static_cast<unsigned char>(c)));
+  }
+  uint8_t operator()(std::string_view text) const {
+    return text.empty() ? Of(0) : code[static_cast<unsigned char>(text[0])];
+  }
+};
+constexpr LetterTable<StationStatusOfLetter> kStationStatus;
+constexpr LetterTable<LinkStatusOfLetter> kLinkStatus;
+
+}  // namespace
+
+uint8_t StationStatusFromLetters(std::string_view text) { return kStationStatus(text); }
+
+uint8_t LinkStatusFromLetters(std::string_view text) { return kLinkStatus(text); }
 
 uint8_t TypeFromLetters(std::string_view text) {
   switch (At(text, 0)) {

@@ -20,13 +20,15 @@ int HexValue(char c) {
 // The common case of both scanners at once: one to nine decimal digits, nothing else.
 std::optional<int32_t> PlainDigits(std::string_view text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
-  int32_t value = 0;
+  uint32_t value = 0;
+  bool other = false;  // a character that is no digit, looked at once at the end
   for (char c : text) {
     unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-    if (digit > 9) return std::nullopt;
-    value = value * 10 + static_cast<int32_t>(digit);
+    other |= digit > 9;
+    value = value * 10 + digit;
   }
-  return value;
+  if (other) return std::nullopt;
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace
