@@ -1,7 +1,8 @@
 // The station list reader alone, as the build run calls it; with "links" the link list reader
 // over a fixed station list instead (link_list_fuzz.cc), followed by the link sort. Input: the
 // list. Both forms of the tables (the records of an update run, the packed records of a build)
-// must read the same records, write the same output and end alike.
+// must read the same records, write the same output and end alike; and every line must give
+// the same read in its written form as field by field.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "builder/reserve_tables.h"
 #include "builder/sort_links.h"
 #include "common/program_exit.h"
+#include "common/text_reader.h"
 #include "fuzz_util.h"
 
 #ifndef HOP_FUZZ_LINK_LIST
@@ -67,6 +69,35 @@ Outcome Read(hop::BuilderTables::Form form) {
   return o;
 }
 
+// Every line read in the written form gives what it gives field by field.
+bool SameLineByLine(const std::string& path) {
+  hop::TextFileReader reader;
+  if (reader.Open(path) != 0) return true;
+  while (!reader.AtEnd()) {
+    std::string_view line = reader.ReadLineView();
+    if (HOP_FUZZ_LINK_LIST) {
+      hop::ListedLink fast{}, full{};
+      bool a = hop::ReadLinkLine(line, fast), b = hop::ReadLinkLineByFields(line, full);
+      if (a != b) return false;
+      if (a && (std::memcmp(fast.callA, full.callA, 9) != 0 ||
+                std::memcmp(fast.callB, full.callB, 9) != 0 || fast.status != full.status ||
+                std::memcmp(fast.stand, full.stand, 4) != 0 ||
+                std::memcmp(&fast.x, &full.x, sizeof fast.x) != 0))
+        return false;
+    } else {
+      hop::ListedStation fast, full;
+      hop::StationLineKind a = hop::ReadStationLine(line, fast);
+      hop::StationLineKind b = hop::ReadStationLineByFields(line, full);
+      if (a != b) return false;
+      if (a == hop::StationLineKind::kStation &&
+          (std::memcmp(&fast.record, &full.record, sizeof fast.record) != 0 ||
+           fast.qth != full.qth || fast.infos != full.infos))
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Outcome packed = Read(hop::BuilderTables::Form::kPacked);
   if (records.out != packed.out || records.status != packed.status ||
       records.records != packed.records)
+    std::abort();
+  hop::DataFiles files = hop::fuzz::ScratchFiles();
+  if (!SameLineByLine(HOP_FUZZ_LINK_LIST ? files.LinkFileName : files.StationFileName))
     std::abort();
   return 0;
 }

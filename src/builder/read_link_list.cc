@@ -9,6 +9,7 @@
 
 #include "builder/fields.h"
 #include "builder/line_fields.h"
+#include "builder/written_lines.h"
 #include "common/codes.h"
 #include "common/cp437.h"
 #include "common/find_station.h"
@@ -81,7 +82,13 @@ void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, dou
   link.Weight = values.Weight;
 }
 
-bool ReadLinkLine(std::string_view line, LinkLine& link) {
+bool ReadLinkLine(std::string_view line, ListedLink& link) {
+  if (!line.empty() && (line[0] == '#' || line[0] == ';')) return false;
+  if (ReadWrittenLinkLine(line, link)) return true;
+  return ReadLinkLineByFields(line, link);
+}
+
+bool ReadLinkLineByFields(std::string_view line, ListedLink& link) {
   if (!line.empty() && (line[0] == '#' || line[0] == ';')) return false;
   LineFields fields(line);
   if (fields.LastComma() == std::string_view::npos) return false;
@@ -230,7 +237,7 @@ namespace {
 
 // Fills link slots i and i + 1 with the connection from a to b and its way back.
 void StoreConnection(BuilderTables& t, const CallIndex& index, LinkWeights& weights, int i,
-                     const LinkLine& line, int16_t a, int16_t b) {
+                     const ListedLink& line, int16_t a, int16_t b) {
   if (t.form == BuilderTables::Form::kRecords) {
     LinkRecord& link = t.links[static_cast<size_t>(i)];
     link = LinkRecord{};
@@ -273,7 +280,7 @@ void ReadLinkList(BuilderTables& t) {
   if (int err = reader.Open(t.files.LinkFileName); err != 0)
     ThrowRuntimeError(err, "open", t.files.LinkFileName);
   int i = 1;
-  LinkLine link;
+  ListedLink link;
   while (true) {
     std::string_view line = reader.ReadLineView();
     while (!line.empty() && (line[0] == '#' || line[0] == ';') && !reader.AtEnd())

@@ -49,7 +49,7 @@ void SetLinkValues(LinkRecord& link, uint8_t status, std::string_view stand, dou
 
 // A link line as the reader takes it: the calls of both ends cut or filled to 9 characters,
 // the status letter's code, the date filled to 4 characters and the baud number.
-struct LinkLine {
+struct ListedLink {
   char callA[9];
   char callB[9];
   uint8_t status;
@@ -58,8 +58,12 @@ struct LinkLine {
 };
 
 // Reads one line of the link list (a line of the text reader), upper-cased and without blanks;
-// false for a comment or a line without a comma, which the reader skips.
-bool ReadLinkLine(std::string_view line, LinkLine& link);
+// false for a comment or a line without a comma, which the reader skips. A line in the form
+// the list writer writes is read at its fixed places (written_lines.h), every other line field
+// by field.
+bool ReadLinkLine(std::string_view line, ListedLink& link);
+// The same, field by field whatever the form of the line.
+bool ReadLinkLineByFields(std::string_view line, ListedLink& link);
 
 // Finds a call (cut or filled to 9 characters) in station slots 0..StationCount (in the records
 // form of the tables).

@@ -110,14 +110,17 @@ void ExpectSameLink(const std::string& line) {
   uint8_t status = 0;
   double x = 0;
   bool expected = ReadLinkStepByStep(line, callA, callB, status, stand, x);
-  LinkLine link;
-  ASSERT_EQ(ReadLinkLine(line, link), expected) << line;
-  if (!expected) return;
-  EXPECT_EQ(std::string(link.callA, 9), callA) << line;
-  EXPECT_EQ(std::string(link.callB, 9), callB) << line;
-  EXPECT_EQ(link.status, status) << line;
-  EXPECT_EQ(std::string(link.stand, 4), stand) << line;
-  EXPECT_EQ(std::memcmp(&link.x, &x, sizeof x), 0) << line << " " << link.x << " " << x;
+  for (bool byFields : {false, true}) {
+    ListedLink link;
+    ASSERT_EQ(byFields ? ReadLinkLineByFields(line, link) : ReadLinkLine(line, link), expected)
+        << line;
+    if (!expected) return;
+    EXPECT_EQ(std::string(link.callA, 9), callA) << line;
+    EXPECT_EQ(std::string(link.callB, 9), callB) << line;
+    EXPECT_EQ(link.status, status) << line;
+    EXPECT_EQ(std::string(link.stand, 4), stand) << line;
+    EXPECT_EQ(std::memcmp(&link.x, &x, sizeof x), 0) << line << " " << link.x << " " << x;
+  }
 }
 
 TEST(ReadLinkLineTest, TrickyLines) {

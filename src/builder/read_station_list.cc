@@ -4,6 +4,7 @@
 
 #include "builder/fields.h"
 #include "builder/line_fields.h"
+#include "builder/written_lines.h"
 #include "common/codes.h"
 #include "common/cp437.h"
 #include "common/find_station.h"
@@ -69,7 +70,13 @@ void ReadPackedFields(LineFields& fields, PackedStationRecord& r) {
 
 void ReadStationFields(std::string rest, StationRecord& r) { ReadFields(rest, r); }
 
-StationLineKind ReadStationLine(std::string_view line, StationLine& entry) {
+StationLineKind ReadStationLine(std::string_view line, ListedStation& entry) {
+  if (IsComment(line)) return StationLineKind::kSkipped;
+  if (ReadWrittenStationLine(line, entry)) return StationLineKind::kStation;
+  return ReadStationLineByFields(line, entry);
+}
+
+StationLineKind ReadStationLineByFields(std::string_view line, ListedStation& entry) {
   if (IsComment(line)) return StationLineKind::kSkipped;
   LineFields fields(line);
   size_t last = fields.LastComma();
@@ -95,7 +102,7 @@ void ReadStationList(BuilderTables& t) {
     ThrowRuntimeError(err, "open", t.files.StationFileName);
   int r = 1;
   std::string reference;
-  StationLine entry;
+  ListedStation entry;
   while (true) {
     std::string_view line = reader.ReadLineView();
     while (IsComment(line) && !reader.AtEnd()) line = reader.ReadLineView();

@@ -50,10 +50,21 @@ StepByStepLine ReadStepByStep(const std::string& line) {
   return s;
 }
 
+void ExpectSameEntry(const std::string& line, const StepByStepLine& expected, StationLineKind kind,
+                     const ListedStation& entry);
+
 void ExpectSameStation(const std::string& line) {
   StepByStepLine expected = ReadStepByStep(line);
-  StationLine entry;
-  StationLineKind kind = ReadStationLine(line, entry);
+  for (bool byFields : {false, true}) {
+    ListedStation entry;
+    StationLineKind kind =
+        byFields ? ReadStationLineByFields(line, entry) : ReadStationLine(line, entry);
+    ExpectSameEntry(line, expected, kind, entry);
+  }
+}
+
+void ExpectSameEntry(const std::string& line, const StepByStepLine& expected, StationLineKind kind,
+                     const ListedStation& entry) {
   ASSERT_EQ(kind, expected.kind) << line;
   if (kind != StationLineKind::kStation) return;
   uint8_t bytes[kStationRecordSize];

@@ -1,0 +1,148 @@
+#include "builder/written_lines.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/byte_scan.h"
+#include "common/codes.h"
+#include "common/numbers.h"
+#include "common/records.h"
+
+namespace hop {
+namespace {
+
+// The commas, blanks and changing bytes (ByteKinds) of the first n bytes of a line, n from 16
+// to 64, one bit per byte: read 16 bytes at a time, the last 16 from the line's end.
+struct LineBits {
+  uint64_t commas = 0, blanks = 0, changing = 0;
+};
+
+LineBits BitsOf(std::string_view line) {
+  LineBits b;
+  const size_t n = line.size();
+  auto put = [&](size_t at) {
+    ByteKinds k = KindsOf16(line.data() + at);
+    b.commas |= uint64_t{k.commas} << at;
+    b.blanks |= uint64_t{k.blanks} << at;
+    b.changing |= uint64_t{k.changing} << at;
+  };
+  for (size_t at = 0; at + 16 <= n; at += 16) put(at);
+  if (n % 16 != 0) put(n - 16);
+  return b;
+}
+
+// The bits of the bytes begin..end.
+constexpr uint64_t Span(size_t begin, size_t end) {
+  return ((end - begin >= 64 ? 0 : uint64_t{1} << (end - begin)) - 1) << begin;
+}
+
+// A comment line is never a list entry, whatever its form.
+bool IsComment(std::string_view line) {
+  return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+// Blanks of a field only at its end (a text filled with blanks to its width), or only at its
+// beginning (a text right-aligned in its width).
+bool BlanksOnlyAtEnd(uint64_t blanks, size_t begin, size_t end) {
+  uint64_t b = (blanks & Span(begin, end)) >> begin;
+  return b == 0 || b + (b & (~b + 1)) == uint64_t{1} << (end - begin);
+}
+bool BlanksOnlyAtBeginning(uint64_t blanks, size_t begin, size_t end) {
+  uint64_t b = (blanks & Span(begin, end)) >> begin;
+  return (b & (b + 1)) == 0;
+}
+// A code field: two letters, or two blanks (a code that has no letters).
+bool AllOrNoBlanks(uint64_t blanks, size_t begin, size_t end) {
+  uint64_t b = blanks & Span(begin, end);
+  return b == 0 || b == Span(begin, end);
+}
+
+// The letters a code field of the written form is read from: its two letters, or the comma
+// after it when it is blank (the cleaned field is then empty).
+std::string_view CodeLetters(std::string_view line, size_t at) {
+  return line[at] == ' ' ? line.substr(at + 2, 1) : line.substr(at, 2);
+}
+
+// The text of a right-aligned field without its blanks in front.
+std::string_view RightAligned(std::string_view line, size_t begin, size_t end) {
+  while (begin < end && line[begin] == ' ') ++begin;
+  return line.substr(begin, end - begin);
+}
+
+}  // namespace
+
+bool ReadWrittenLinkLine(std::string_view line, ListedLink& link) {
+  // CALLA    ,CALLB    ,SS,YYMM,BBBBBB
+  constexpr size_t kSize = 34;
+  if (line.size() != kSize || IsComment(line)) return false;
+  const LineBits b = BitsOf(line);
+  constexpr uint64_t kCommas =
+      uint64_t{1} << 9 | uint64_t{1} << 19 | uint64_t{1} << 22 | uint64_t{1} << 27;
+  if (b.commas != kCommas || b.changing != 0) return false;
+  if (!BlanksOnlyAtEnd(b.blanks, 0, 9) || !BlanksOnlyAtEnd(b.blanks, 10, 19) ||
+      (b.blanks & Span(20, 22)) != 0 || !BlanksOnlyAtEnd(b.blanks, 23, 27) ||
+      !BlanksOnlyAtBeginning(b.blanks, 28, 34))
+    return false;
+  std::memcpy(link.callA, line.data(), 9);
+  std::memcpy(link.callB, line.data() + 10, 9);
+  link.status = LinkStatusFromLetters(line.substr(20, 2));
+  std::memcpy(link.stand, line.data() + 23, 4);
+  link.x = ParseLinkBaud(RightAligned(line, 28, kSize));
+  return true;
+}
+
+bool ReadWrittenStationLine(std::string_view line, ListedStation& entry) {
+  // CALL     ,E,SS,YYMM,TT,SS,HH,QQQQQQQQQ,BBBBBB,SSSSSS,LLLLLL,Qth,Infos: the fields after the
+  // entry number stand at fixed places from b on, the first 48 bytes from b on up to the comma
+  // before the Qth; all of it within the first 62 bytes.
+  if (line.size() < 16 || IsComment(line)) return false;
+  const LineBits bits = BitsOf(line.substr(0, line.size() < 64 ? line.size() : 64));
+  const uint64_t commas = bits.commas & ~Span(0, 10);
+  if (commas == 0) return false;
+  const size_t entryEnd = static_cast<size_t>(__builtin_ctzll(commas));
+  if (entryEnd < 11 || entryEnd > 13) return false;
+  const size_t b = entryEnd + 1;
+  if (line.size() < b + 49) return false;
+  constexpr uint64_t kFieldCommas = uint64_t{1} << 2 | uint64_t{1} << 7 | uint64_t{1} << 10 |
+                                    uint64_t{1} << 13 | uint64_t{1} << 16 | uint64_t{1} << 26 |
+                                    uint64_t{1} << 33 | uint64_t{1} << 40 | uint64_t{1} << 47;
+  const uint64_t fixed = Span(0, b + 48);
+  if ((bits.commas & fixed) != (uint64_t{1} << 9 | uint64_t{1} << entryEnd | kFieldCommas << b) ||
+      (bits.changing & fixed) != 0 || (bits.blanks & Span(10, entryEnd)) != 0)
+    return false;
+  if (!BlanksOnlyAtEnd(bits.blanks, 0, 9) || !AllOrNoBlanks(bits.blanks, b, b + 2) ||
+      !BlanksOnlyAtEnd(bits.blanks, b + 3, b + 7) || !AllOrNoBlanks(bits.blanks, b + 8, b + 10) ||
+      !AllOrNoBlanks(bits.blanks, b + 11, b + 13) || !AllOrNoBlanks(bits.blanks, b + 14, b + 16) ||
+      !BlanksOnlyAtBeginning(bits.blanks, b + 17, b + 26) ||
+      !BlanksOnlyAtBeginning(bits.blanks, b + 27, b + 33) ||
+      !BlanksOnlyAtEnd(bits.blanks, b + 34, b + 40) || !AllOrNoBlanks(bits.blanks, b + 41, b + 47))
+    return false;
+  // Exactly one comma more: the one between Qth and Infos.
+  const std::string_view texts = line.substr(b + 48);
+  const size_t infosComma = texts.find(',');
+  if (infosComma == std::string_view::npos || texts.rfind(',') != infosComma) return false;
+  entry.qth = texts.substr(0, infosComma).substr(0, 36);
+  entry.infos = texts.substr(infosComma + 1, 48);
+
+  PackedStationRecord& r = entry.record;
+  r.CallLength = sizeof r.Call;
+  std::memcpy(r.Call, line.data(), sizeof r.Call);
+  r.EntryNo =
+      static_cast<uint8_t>(ParseWholeNumber(line.substr(10, entryEnd - 10)).value_or(0) & 0xFF);
+  r.Status = StationStatusFromLetters(CodeLetters(line, b));
+  r.StandLength = sizeof r.Stand;
+  std::memcpy(r.Stand, line.data() + b + 3, sizeof r.Stand);
+  r.Type = TypeFromLetters(CodeLetters(line, b + 8));
+  r.Software = SoftwareFromLetters(CodeLetters(line, b + 11));
+  r.Hardware = HardwareFromLetters(CodeLetters(line, b + 14));
+  r.UserQrgLength = sizeof r.UserQrg;
+  std::memcpy(r.UserQrg, line.data() + b + 17, sizeof r.UserQrg);
+  EncodeInt32(ParseWholeNumber(RightAligned(line, b + 27, b + 33)).value_or(1200), r.Baud);
+  r.SysOpLength = sizeof r.SysOp;
+  std::memcpy(r.SysOp, line.data() + b + 34, sizeof r.SysOp);
+  r.LocatorLength = sizeof r.Locator;
+  std::memcpy(r.Locator, line.data() + b + 41, sizeof r.Locator);
+  return true;
+}
+
+}  // namespace hop
