@@ -64,7 +64,7 @@ LinkValues LinkValuesOf(uint8_t status, double x) { return ValuesWith(status, x,
 uint8_t LinkWeights::Of(uint8_t status, double x) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
-  Entry& e = entries_[(bits ^ bits >> 32 ^ status) % std::size(entries_)];
+  Entry& e = entries_[((bits ^ status) * 0x9E3779B97F4A7C15ull) >> 58];
   if (!e.known || e.bits != bits || e.status != status)
     e = Entry{bits, status, LinkWeight(status, x), true};
   return e.weight;

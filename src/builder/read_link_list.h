@@ -40,7 +40,7 @@ class LinkWeights {
     uint8_t weight = 0;
     bool known = false;
   };
-  Entry entries_[64];
+  Entry entries_[64];  // as many as the top 6 bits of a hash tell apart
 };
 
 // Fills status, date, baud and weight of a link from its fields, the 999999 wire override

@@ -101,7 +101,10 @@ void ReadStationList(BuilderTables& t) {
   if (int err = reader.Open(t.files.StationFileName); err != 0)
     ThrowRuntimeError(err, "open", t.files.StationFileName);
   int r = 1;
-  std::string reference;
+  // The greatest call so far; a call of the list has 9 characters, and none is less than the
+  // empty text that the reference call is at first.
+  char reference[9];
+  bool anyReference = false;
   ListedStation entry;
   while (true) {
     std::string_view line = reader.ReadLineView();
@@ -113,12 +116,13 @@ void ReadStationList(BuilderTables& t) {
     }
     if (kind == StationLineKind::kStation) {
       std::string_view call(entry.record.Call, sizeof entry.record.Call);
-      if (CompareText(call, reference) < 0) {
+      if (anyReference && CompareText(call, std::string_view(reference, 9)) < 0) {
         t.out.Write("\n\rWarnung: Station ");
         t.out.Write(call);
         t.out.Write("\n         nicht in alphabetischer Reihenfolge !!!\n");
       } else {
-        reference.assign(call);
+        std::memcpy(reference, entry.record.Call, sizeof reference);
+        anyReference = true;
       }
       StoreStation(t, r, entry.record, entry.qth, entry.infos);
       ++r;

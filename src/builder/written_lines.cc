@@ -60,13 +60,34 @@ bool AllOrNoBlanks(uint64_t blanks, size_t begin, size_t end) {
 // The letters a code field of the written form is read from: its two letters, or the comma
 // after it when it is blank (the cleaned field is then empty).
 std::string_view CodeLetters(std::string_view line, size_t at) {
-  return line[at] == ' ' ? line.substr(at + 2, 1) : line.substr(at, 2);
+  const char* p = line.data() + at;
+  return *p == ' ' ? std::string_view(p + 2, 1) : std::string_view(p, 2);
 }
 
 // The text of a right-aligned field without its blanks in front.
 std::string_view RightAligned(std::string_view line, size_t begin, size_t end) {
   while (begin < end && line[begin] == ' ') ++begin;
-  return line.substr(begin, end - begin);
+  return std::string_view(line.data() + begin, end - begin);
+}
+
+// A whole number of one to nine decimal digits, the common case of the number fields; false for
+// any other text, which is left to the number scanners.
+bool Digits(std::string_view text, int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  uint32_t v = 0;
+  bool other = false;
+  for (char c : text) {
+    unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    other |= digit > 9;
+    v = v * 10 + digit;
+  }
+  value = static_cast<int32_t>(v);
+  return !other;
+}
+
+int32_t WholeNumber(std::string_view text, int32_t otherwise) {
+  int32_t value;
+  return Digits(text, value) ? value : ParseWholeNumber(text).value_or(otherwise);
 }
 
 }  // namespace
@@ -87,7 +108,9 @@ bool ReadWrittenLinkLine(std::string_view line, ListedLink& link) {
   std::memcpy(link.callB, line.data() + 10, 9);
   link.status = LinkStatusFromLetters(line.substr(20, 2));
   std::memcpy(link.stand, line.data() + 23, 4);
-  link.x = ParseLinkBaud(RightAligned(line, 28, kSize));
+  const std::string_view baud = RightAligned(line, 28, kSize);
+  int32_t value;
+  link.x = Digits(baud, value) ? value : ParseLinkBaud(baud);
   return true;
 }
 
@@ -118,11 +141,17 @@ bool ReadWrittenStationLine(std::string_view line, ListedStation& entry) {
       !BlanksOnlyAtEnd(bits.blanks, b + 34, b + 40) || !AllOrNoBlanks(bits.blanks, b + 41, b + 47))
     return false;
   // Exactly one comma more: the one between Qth and Infos.
-  const std::string_view texts = line.substr(b + 48);
-  const size_t infosComma = texts.find(',');
-  if (infosComma == std::string_view::npos || texts.rfind(',') != infosComma) return false;
-  entry.qth = texts.substr(0, infosComma).substr(0, 36);
-  entry.infos = texts.substr(infosComma + 1, 48);
+  const char* qth = line.data() + b + 48;
+  const char* end = line.data() + line.size();
+  const char* comma =
+      static_cast<const char*>(std::memchr(qth, ',', static_cast<size_t>(end - qth)));
+  if (comma == nullptr ||
+      std::memchr(comma + 1, ',', static_cast<size_t>(end - comma - 1)) != nullptr)
+    return false;
+  const size_t qthLength = static_cast<size_t>(comma - qth);
+  const size_t infosLength = static_cast<size_t>(end - comma - 1);
+  entry.qth = std::string_view(qth, qthLength < 36 ? qthLength : 36);
+  entry.infos = std::string_view(comma + 1, infosLength < 48 ? infosLength : 48);
 
   PackedStationRecord& r = entry.record;
   r.CallLength = sizeof r.Call;
@@ -137,7 +166,7 @@ bool ReadWrittenStationLine(std::string_view line, ListedStation& entry) {
   r.Hardware = HardwareFromLetters(CodeLetters(line, b + 14));
   r.UserQrgLength = sizeof r.UserQrg;
   std::memcpy(r.UserQrg, line.data() + b + 17, sizeof r.UserQrg);
-  EncodeInt32(ParseWholeNumber(RightAligned(line, b + 27, b + 33)).value_or(1200), r.Baud);
+  EncodeInt32(WholeNumber(RightAligned(line, b + 27, b + 33), 1200), r.Baud);
   r.SysOpLength = sizeof r.SysOp;
   std::memcpy(r.SysOp, line.data() + b + 34, sizeof r.SysOp);
   r.LocatorLength = sizeof r.Locator;
