@@ -111,12 +111,13 @@ void TextFileReader::Fill() {
 
 void TextFileReader::SkipLineFeedAfterCr() {
   if (!crEnded_) return;
-  crEnded_ = false;
+  crEnded_ = false;  // a carriage return as the last byte of the buffer
   Fill();
   if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
 }
 
 int TextFileReader::Peek() {
+  if (pos_ < len_ && !crEnded_) return static_cast<unsigned char>(buffer_[pos_]);
   SkipLineFeedAfterCr();
   Fill();
   if (pos_ >= len_) return -1;
@@ -137,7 +138,7 @@ std::string TextFileReader::ReadLine() {
 void TextFileReader::ReadLine(std::string& line) { line.assign(ReadLineView()); }
 
 std::string_view TextFileReader::ReadLineView() {
-  SkipLineFeedAfterCr();
+  if (crEnded_) SkipLineFeedAfterCr();
   Fill();
   bool gathered = false;  // the line goes on beyond the buffer and is gathered in line_
   while (pos_ < len_) {
@@ -156,7 +157,14 @@ std::string_view TextFileReader::ReadLineView() {
     }
     char end = start[n];
     if (end != 26) ++pos_;  // Ctrl-Z stays, so that AtEnd sees it
-    crEnded_ = end == '\r';
+    // The line feed after a carriage return, when it is in the buffer already; else when the next
+    // byte is needed.
+    if (end == '\r') {
+      if (pos_ < len_)
+        pos_ += buffer_[pos_] == '\n';
+      else
+        crEnded_ = true;
+    }
     if (!gathered) return FinalLine(part);
     if (line_.size() < kMaxLineLength) line_.append(part.substr(0, kMaxLineLength - line_.size()));
     return FinalLine(line_);

@@ -67,8 +67,9 @@ class TextFileReader {
   void Start(int fd, bool owned, const std::string& path);
   int Peek();  // next byte or -1 at the end
   void Fill();
-  // A line feed right after a carriage return belongs to that line's end; it is looked for only
-  // when the next byte is needed, so that a line in the buffer stays where it is until then.
+  // A line feed right after a carriage return belongs to that line's end. After a carriage
+  // return that ends the buffer it is looked for only when the next byte is needed, so that the
+  // line in the buffer stays where it is until then.
   void SkipLineFeedAfterCr();
   // The one place where the bytes of a line are final: every line given out passes here.
   std::string_view FinalLine(std::string_view bytes) { return bytes; }
@@ -81,7 +82,7 @@ class TextFileReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
-  bool crEnded_ = false;  // the last line ended with a carriage return
+  bool crEnded_ = false;  // the last line ended with a carriage return at the buffer's end
   std::string line_;      // a line that went on beyond the buffer
 };
 
