@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/cp437_unicode.h"
 #include "common/program_exit.h"
 
 namespace hop {
@@ -121,14 +122,24 @@ ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
       !IconvKnows(name))
     name = "UTF-8";
   result.name_ = name;
-  Converter toCharset(name.c_str(), "CP437");
-  Converter toCodePoints("UTF-32LE", "CP437");
-  for (int c = 0; c < 256; ++c) {
-    char byte = static_cast<char>(c);
-    result.table_[c] = Convert(toCharset.cd, std::string_view(&byte, 1));
-    std::u32string cp = DecodeToCodePoints(toCodePoints.cd, std::string_view(&byte, 1));
-    result.codePoints_[c] = cp.size() == 1 ? cp[0] : U'?';
+  auto tables = std::make_shared<Tables>();
+  if (name == "UTF-8") {
+    result.utf8_ = true;
+    for (int c = 0; c < 256; ++c) {
+      tables->codePoints[c] = Cp437CodePoint(static_cast<unsigned char>(c));
+      AppendUtf8(tables->codePoints[c], tables->text[c]);
+    }
+  } else {
+    Converter toCharset(name.c_str(), "CP437");
+    Converter toCodePoints("UTF-32LE", "CP437");
+    for (int c = 0; c < 256; ++c) {
+      char byte = static_cast<char>(c);
+      tables->text[c] = Convert(toCharset.cd, std::string_view(&byte, 1));
+      std::u32string cp = DecodeToCodePoints(toCodePoints.cd, std::string_view(&byte, 1));
+      tables->codePoints[c] = cp.size() == 1 ? cp[0] : U'?';
+    }
   }
+  result.tables_ = std::move(tables);
   return result;
 }
 
@@ -150,10 +161,10 @@ ConsoleCharset ConsoleCharset::FromEnvironment() {
 }
 
 std::string ConsoleCharset::FromCp437(std::string_view text) const {
-  if (raw_) return std::string(text);
+  if (raw_ || !tables_) return raw_ ? std::string(text) : std::string();
   std::string result;
   result.reserve(text.size());
-  for (char c : text) result += table_[static_cast<unsigned char>(c)];
+  for (char c : text) result += tables_->text[static_cast<unsigned char>(c)];
   return result;
 }
 
@@ -162,17 +173,29 @@ std::string ConsoleCharset::ToCp437(std::string_view text) const {
   // Character by character, so that one character that code page 437 lacks gives one "?",
   // however many bytes it took.
   std::string result;
-  Converter toCodePoints("UTF-32LE", name_.c_str());
-  for (char32_t cp : DecodeToCodePoints(toCodePoints.cd, text)) {
+  if (!tables_) return result;
+  auto add = [&](char32_t cp) {
     char byte = '?';
     for (int c = 0; c < 256; ++c) {
-      if (codePoints_[c] == cp) {
+      if (tables_->codePoints[c] == cp) {
         byte = static_cast<char>(c);
         break;
       }
     }
     result += byte;
+  };
+  if (utf8_) {
+    // A byte that begins no valid sequence gives one "?", as iconv's converter would.
+    for (size_t at = 0; at < text.size();) {
+      char32_t cp;
+      size_t length = DecodeUtf8(text, at, cp);
+      add(length == 0 ? U'?' : cp);
+      at += length == 0 ? 1 : length;
+    }
+    return result;
   }
+  Converter toCodePoints("UTF-32LE", name_.c_str());
+  for (char32_t cp : DecodeToCodePoints(toCodePoints.cd, text)) add(cp);
   return result;
 }
 

@@ -2,6 +2,7 @@
 // to the character set of the user's locale, in this one place.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ class StringSink : public OutputSink {
 class ConsoleCharset {
  public:
   // From LC_ALL / LC_CTYPE / LANG: CP437 or IBM437 gives raw bytes; the C and POSIX locales and
-  // UTF-8 locales give UTF-8; another charset is used when iconv knows it, else UTF-8.
+  // UTF-8 locales give UTF-8 (converted without iconv); another charset is used when iconv knows
+  // it, else UTF-8.
   static ConsoleCharset FromEnvironment();
   static ConsoleCharset Named(std::string_view charset);  // "UTF-8", "CP437", "ISO-8859-1", ...
 
@@ -38,10 +40,15 @@ class ConsoleCharset {
   std::string ToCp437(std::string_view text) const;
 
  private:
+  struct Tables {
+    std::array<std::string, 256> text;       // code page 437 byte to this charset
+    std::array<char32_t, 256> codePoints{};  // code page 437 byte to its code point
+  };
   bool raw_ = false;
+  bool utf8_ = false;  // UTF-8: converted here, without iconv
   std::string name_ = "UTF-8";
-  std::array<std::string, 256> table_;      // code page 437 byte to this charset
-  std::array<char32_t, 256> codePoints_{};  // code page 437 byte to its code point
+  // Shared by the copies (the console writer and its error writer hold one each); none when raw.
+  std::shared_ptr<const Tables> tables_;
 };
 
 // Writes each text at once to a file descriptor (standard error) through the charset. A failed
