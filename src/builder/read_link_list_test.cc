@@ -72,7 +72,27 @@ TEST(ReadLinkListTest, LookupsAreThoseOfFindStation) {
       t.stations[i + 1].Type = static_cast<uint8_t>(i % 8);
     }
     t.StationCount = static_cast<int16_t>(calls.size());
+    // The same stations in the packed form of a build, which looks its calls up where they
+    // stand.
+    BuilderTables packed(files, budget, out);
+    packed.form = BuilderTables::Form::kPacked;
+    packed.MaxLinks = 9300;
+    packed.packedLinks.reset(new PackedLinkRecord[9301]);
+    packed.packedStations.reset(new PackedStationRecord[calls.size() + 1]);
+    for (size_t i = 0; i <= calls.size(); ++i)
+      EncodeStationRecord(t.stations[i], reinterpret_cast<uint8_t*>(&packed.packedStations[i]));
+    packed.StationCount = t.StationCount;
     ReadLinkList(t);
+    ReadLinkList(packed);
+    ASSERT_EQ(packed.LinkCount, t.LinkCount);
+    for (int i = 1; i <= t.LinkCount; ++i) {
+      uint8_t bytes[kLinkRecordSize];
+      EncodeLinkRecord(t.links[static_cast<size_t>(i)], bytes);
+      ASSERT_EQ(
+          std::memcmp(bytes, RecordBytes(packed.packedLinks[static_cast<size_t>(i)]), sizeof bytes),
+          0)
+          << i;
+    }
     int slot = 1;
     for (const auto& [a, b] : named) {
       int16_t from = FindStationInTable(t, a), to = FindStationInTable(t, b);
