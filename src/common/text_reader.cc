@@ -16,8 +16,7 @@ namespace {
 
 // The open of a text file: a directory cannot be opened (EISDIR), a pipe, socket or device counts
 // as no file (ENOENT), since it may block or never end. Not blocking in the open: a pipe without
-// a writer must not stop the program there. (Reads of a regular file do not heed O_NONBLOCK, so
-// it stays set.)
+// a writer must not stop the program there.
 int OpenTextFile(const std::string& path, int& fd) {
   fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
@@ -29,6 +28,8 @@ int OpenTextFile(const std::string& path, int& fd) {
     err = EISDIR;
   else if (!S_ISREG(st.st_mode))
     err = ENOENT;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    err = errno;
   if (err != 0) {
     ::close(fd);
     fd = -1;
