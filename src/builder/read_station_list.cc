@@ -1,5 +1,7 @@
 #include "builder/read_station_list.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "builder/fields.h"
@@ -17,6 +19,20 @@ namespace {
 
 bool IsComment(std::string_view line) {
   return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+// CompareText(a, b) < 0 for two calls of 9 characters: their bytes compared as numbers, the
+// first eight as one.
+bool CallBefore(const char (&a)[9], const char (&b)[9]) {
+  uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+  }
+  if (x != y) return x < y;
+  return static_cast<unsigned char>(a[8]) < static_cast<unsigned char>(b[8]);
 }
 
 void ReadFields(std::string_view rest, StationRecord& r) {
@@ -116,7 +132,7 @@ void ReadStationList(BuilderTables& t) {
     }
     if (kind == StationLineKind::kStation) {
       std::string_view call(entry.record.Call, sizeof entry.record.Call);
-      if (anyReference && CompareText(call, std::string_view(reference, 9)) < 0) {
+      if (anyReference && CallBefore(entry.record.Call, reference)) {
         t.out.Write("\n\rWarnung: Station ");
         t.out.Write(call);
         t.out.Write("\n         nicht in alphabetischer Reihenfolge !!!\n");
