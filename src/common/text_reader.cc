@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/program_exit.h"
+#include "common/utf8_line.h"
 
 namespace hop {
 namespace {
@@ -45,6 +47,22 @@ int OpenTextFile(const std::string& path, int& fd) {
     fd = -1;
   }
   return err;
+}
+
+// A line is kept up to this many bytes: 255 characters of UTF-8 take at most four bytes each.
+constexpr size_t kMaxLineBytes = 4 * kMaxLineLength;
+
+bool HasHighByte(const std::string& line) {
+  const char* p = line.data();
+  size_t n = line.size(), i = 0;
+  uint64_t bits = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    bits |= word;
+  }
+  for (; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+  return (bits & 0x8080808080808080ull) != 0;
 }
 
 }  // namespace
@@ -137,21 +155,43 @@ std::string TextFileReader::ReadLine() {
 
 void TextFileReader::ReadLine(std::string& line) {
   line.clear();
+  size_t bytes = 0;  // of the whole line
   while (true) {
     Fill();
-    if (pos_ >= len_) return;
+    if (pos_ >= len_) break;
     const char* start = buffer_ + pos_;
     size_t avail = len_ - pos_;
     size_t n = LineEndIn(start, avail);
-    if (line.size() < kMaxLineLength) line.append(start, std::min(n, kMaxLineLength - line.size()));
+    if (line.size() < kMaxLineBytes) line.append(start, std::min(n, kMaxLineBytes - line.size()));
+    bytes += n;
     pos_ += n;
     if (n == avail) continue;  // the line goes on in the next fill
     char end = start[n];
-    if (end == 26) return;  // Ctrl-Z stays, so that AtEnd sees it
-    ++pos_;
-    if (end == '\r' && Peek() == '\n') ++pos_;
-    return;
+    if (end != 26) {  // Ctrl-Z stays, so that AtEnd sees it
+      ++pos_;
+      if (end == '\r' && Peek() == '\n') ++pos_;
+    }
+    break;
   }
+  FinishLine(line, bytes);
+}
+
+// The UTF-8 step and the cut to 255 characters. A line without a byte of 0x80 or more costs one
+// look at its bytes.
+void TextFileReader::FinishLine(std::string& line, size_t bytes) {
+  facts_ = LineFacts{};
+  bool cut = bytes > line.size();
+  if (HasHighByte(line)) {
+    Utf8LineFacts utf8 = ConvertUtf8Line(line, cut);
+    facts_.utf8 = utf8.utf8;
+    facts_.unmapped = utf8.unmapped;
+    facts_.mixedUtf8 = utf8.mixed;
+  }
+  if (line.size() > kMaxLineLength) {
+    line.resize(kMaxLineLength);
+    cut = true;
+  }
+  facts_.cut = cut;
 }
 
 }  // namespace hop

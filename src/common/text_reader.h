@@ -1,6 +1,7 @@
 // Reads DOS text files line by line: a carriage return, a carriage return and line feed, or a
 // lone line feed end a line; Ctrl-Z ends the file; at most 255 characters of a line are kept and
-// the rest of a longer line is skipped.
+// the rest of a longer line is skipped. A line of valid UTF-8 with multi-byte characters is
+// converted to code page 437 first (common/utf8_line.h).
 #pragma once
 #include <sys/types.h>
 
@@ -9,6 +10,14 @@
 namespace hop {
 
 inline constexpr size_t kMaxLineLength = 255;
+
+// What the reading of a line met, for the list checker.
+struct LineFacts {
+  bool cut = false;        // more than 255 characters: the rest was skipped
+  bool utf8 = false;       // read as UTF-8 and converted
+  int unmapped = 0;        // UTF-8 characters without a code page 437 form, read as "?"
+  bool mixedUtf8 = false;  // UTF-8 characters beside bytes that are no UTF-8: read as code page 437
+};
 
 // A text file opened once to be read from its beginning as often as needed: always the file as it
 // was when opened, whatever takes its name later. A failed open keeps its errno for the readers.
@@ -57,12 +66,17 @@ class TextFileReader {
   std::string ReadLine();
   // The same into line, whose memory is used again.
   void ReadLine(std::string& line);
+  // What the reading of the last line met.
+  const LineFacts& lastLine() const { return facts_; }
+  // The offset in the file of the next byte to be read (of the Ctrl-Z when AtEnd stopped there).
+  off_t position() const { return offset_ - static_cast<off_t>(len_ - pos_); }
   void Close();
 
  private:
   void Start(int fd, bool owned, const std::string& path);
   int Peek();  // next byte or -1 at the end
   void Fill();
+  void FinishLine(std::string& line, size_t bytes);
 
   int fd_ = -1;
   bool owned_ = false;
@@ -72,6 +86,7 @@ class TextFileReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
+  LineFacts facts_;
 };
 
 }  // namespace hop
