@@ -1,0 +1,621 @@
+// hopbuild --check end to end: planted faults in small lists, one kind each, and the report's
+// lines, summary and exit status, written out by hand; the sample network; the lists of a killed
+// update run; the lock; what --check leaves in the directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "util/e2e.h"
+#include "util/hopbuild_expect.h"
+
+namespace hop::test {
+namespace {
+
+const std::string kAA =
+    "QQ0AA    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1AA ,JO40AA,Aheim,Digi am Berg";
+const std::string kBB = "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB ,JO41BB,Bdorf,Box";
+const std::string kCC = "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC ,JO42CC,Cstadt,Knoten";
+const std::string kAB = "QQ0AA    ,QQ0BB    ,OK,2401,  9600";
+const std::string kBC = "QQ0BB    ,QQ0CC    ,TE,2402,  1200";
+const std::string kComment = "; Testnetz";
+
+RunResult Check(const TempDir& dir, const std::vector<std::string>& args = {"--check"},
+                const Env& env = {}) {
+  Env e = env;
+  if (e.find("DIGIDATA") == e.end()) e["DIGIDATA"] = std::nullopt;
+  return Run(Binary("hopbuild"), args, dir.path(), e);
+}
+
+std::string Summary(int stations, int links, const std::string& counts) {
+  return "Gepr\x81"
+         "ft: Hopwatch.STN mit " +
+         std::to_string(stations) + " Eintr\x84gen, " + "Hopwatch.LNK mit " +
+         std::to_string(links) + (links == 1 ? " Link: " : " Links: ") + counts + ".\n";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> stations;
+  std::vector<std::string> links;
+  std::string report;   // the finding lines
+  std::string summary;  // the counts of the summary line
+  int stationCount = 3, linkCount = 2;
+};
+
+const std::string kNotNumber = " ist keine ganze Zahl: gelesen als ";
+
+// Station line kBB with field `n` (1 = call) replaced.
+std::string BBWith(int n, const std::string& value) {
+  std::string line = kBB;
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) start = line.find(',', start) + 1;
+  size_t end = line.find(',', start);
+  return line.substr(0, start) + value + line.substr(end);
+}
+
+class PlantedFaults : public testing::TestWithParam<Case> {};
+
+TEST_P(PlantedFaults, AreReportedAtTheirLine) {
+  const Case& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines(c.stations));
+  WriteFile(dir / "Hopwatch.LNK", DosLines(c.links));
+  RunResult r = Check(dir);
+  EXPECT_EQ(r.out, c.report + Summary(c.stationCount, c.linkCount, c.summary));
+  bool errors = c.summary.find("Fehler") != std::string::npos;
+  EXPECT_EQ(r.status, errors ? 1 : 0);
+  EXPECT_EQ(r.err, "");
+}
+
+const std::string S = "Hopwatch.STN:";
+const std::string L = "Hopwatch.LNK:";
+
+INSTANTIATE_TEST_SUITE_P(Check, PlantedFaults,
+                         testing::Values(
+                             Case{"Clean",
+                                  {kComment, kAA, kBB, kCC},
+                                  {kAB, kBC},
+                                  "",
+                                  "keine Befunde"},
+                             Case{"LowerCaseAndBlanksAreFine",
+                                  {kAA, kBB,
+                                   "QQ0CC    , 1 , df "
+                                   ",2403,ln,tn,tn,144.800,1200,qq1cc,jo42cc,Cstadt,Knoten"},
+                                  {kAB, " qq0bb , qq0cc ,te,2402,1200"},
+                                  "",
+                                  "keine Befunde"},
+                             Case{"UnknownCallB",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0BB    ,QQ0XY    ,OK,2401,  9600", kBC},
+                                  L + "2: QQ0XY (Rufzeichen B) steht nicht in der Stationsliste: "
+                                      "der Link "
+                                      "wird nicht "
+                                      "gelesen\n",
+                                  "1 Fehler"},
+                             Case{"UnknownCallA",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0XY,QQ0BB,OK,2401,9600", kBC},
+                                  L + "2: QQ0XY (Rufzeichen A) steht nicht in der Stationsliste: "
+                                      "der Link "
+                                      "wird nicht "
+                                      "gelesen\n",
+                                  "1 Fehler"},
+                             // Swapped: the halving no longer finds QQ0BB, and both its links are
+                             // dropped.
+                             Case{"SwappedPair",
+                                  {kBB, kAA, kCC},
+                                  {kAB, kBC},
+                                  S +
+                                      "1: QQ0BB wird wegen der Reihenfolge nicht gefunden: "
+                                      "hopwatch kennt "
+                                      "die Station "
+                                      "nicht, 2 Links gehen verloren\n" +
+                                      S +
+                                      "2: QQ0AA nicht in alphabetischer Reihenfolge: geh\x94rt an "
+                                      "den "
+                                      "Anfang, vor "
+                                      "QQ0BB (Zeile 1); die Reihenfolge kostet 1 Station bei der "
+                                      "Suche und 2 "
+                                      "Links\n" +
+                                      L +
+                                      "1: QQ0BB (Rufzeichen B) wird wegen der Reihenfolge der "
+                                      "Stationsliste "
+                                      "nicht "
+                                      "gefunden: der Link wird nicht gelesen\n" +
+                                      L +
+                                      "2: QQ0BB (Rufzeichen A) wird wegen der Reihenfolge der "
+                                      "Stationsliste "
+                                      "nicht "
+                                      "gefunden: der Link wird nicht gelesen\n",
+                                  "4 Fehler",
+                                  3,
+                                  0},
+                             Case{"OneCommaStopsTheBuild",
+                                  {kAA, "Nachtrag, siehe unten", kBB, kCC},
+                                  {kAB, kBC},
+                                  S + "2: Zeile mit nur einem Komma: HOPBUILD bricht hier ab "
+                                      "(\"Keine "
+                                      "Leerzeilen in "
+                                      "Hopwatch.STN erlaubt!\")\n",
+                                  "1 Fehler"},
+                             Case{"LinesWithoutCommaAndFalseComments",
+                                  {kAA, "QQ0AB    1 OK 2401 DI FN RM", "", "   ", kBB,
+                                   "  # kein Kommentar", kCC},
+                                  {kAB, " ; QQ0AA,QQ0CC,OK,2401,9600", kBC},
+                                  S +
+                                      "2: Zeile ohne Komma wird \x81"
+                                      "bersprungen (Kommentare beginnen mit # oder "
+                                      ";)\n" +
+                                      S +
+                                      "6: Leerzeichen vor \"#\": die Zeile ist kein Kommentar und "
+                                      "wird \x81"
+                                      "bersprungen\n" +
+                                      L +
+                                      "2: Leerzeichen vor \";\": die Zeile ist kein Kommentar und "
+                                      "wird "
+                                      "gelesen\n",
+                                  "3 Fehler"},
+                             Case{"SameConnectionTwiceInEitherOrder",
+                                  {kAA, kBB, kCC},
+                                  {kAB, kBC, "QQ0BB    ,QQ0AA    ,PL,2403,  1200"},
+                                  L + "3: Verbindung QQ0BB - QQ0AA doppelt (schon in Zeile 1)\n",
+                                  "1 Fehler",
+                                  3,
+                                  3},
+                             Case{"LinkToItself",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0CC    ,QQ0CC    ,OK,2401,  9600", kBC},
+                                  L + "2: Link von QQ0CC zu sich selbst\n",
+                                  "1 Fehler",
+                                  3,
+                                  3},
+                             Case{
+                                 "StationCodes",
+                                 {kAA, BBWith(3, "XX"), BBWith(3, "W").replace(0, 5, "QQ0BC"), kCC},
+                                 {kAB, kBC},
+                                 S + "2: unbekannter Status \"XX\": gelesen als keine Angabe\n" +
+                                     S +
+                                     "3: unbekannter Status \"W\": gelesen als keine Angabe (W, "
+                                     "per Draht, "
+                                     "gilt nur "
+                                     "f\x81r Links)\n",
+                                 "2 Fehler",
+                                 4},
+                             Case{"TypeSoftwareHardware",
+                                  {kAA, BBWith(5, "D"), BBWith(6, "T").replace(0, 5, "QQ0BC"),
+                                   BBWith(7, "SX").replace(0, 5, "QQ0BD"), kCC},
+                                  {kAB, kBC},
+                                  S + "2: unbekannter Typ \"D\": gelesen als Unbekannt\n" + S +
+                                      "3: unbekannte Software \"T\": gelesen als unbekannt\n" + S +
+                                      "4: unbekannte Hardware \"SX\": gelesen als unbekannt\n",
+                                  "3 Fehler",
+                                  5},
+                             Case{"Dates",
+                                  {kAA, BBWith(4, "9999"), kCC},
+                                  {kAB, "QQ0BB    ,QQ0CC    ,TE,2400,  1200"},
+                                  S +
+                                      "2: Stand \"9999\" ist kein Datum JJMM mit einem Monat 01 "
+                                      "bis 12\n" +
+                                      L +
+                                      "2: Stand \"2400\" ist kein Datum JJMM mit einem Monat 01 "
+                                      "bis 12\n",
+                                  "2 Fehler"},
+                             Case{"FrequencyAndBaudRates",
+                                  {kAA, BBWith(8, "43a.3"), BBWith(9, "9k6").replace(0, 5, "QQ0BC"),
+                                   BBWith(8, "1296.00000").replace(0, 5, "QQ0BD"), kCC},
+                                  {kAB, "QQ0BB    ,QQ0CC    ,TE,2402,  1k2"},
+                                  S + "2: Frequenz \"43A.3\" ist keine Zahl\n" + S +
+                                      "3: Baudrate \"9K6\"" + kNotNumber + "1200\n" + S +
+                                      "4: Frequenz \"1296.00000\" l\x84nger als 9 Zeichen: gelesen "
+                                      "als "
+                                      "\"1296.0000\"\n" +
+                                      L + "2: Baudrate \"1K2\" ist keine Zahl: gelesen als 1200\n",
+                                  "4 Fehler",
+                                  5},
+                             Case{"Locators",
+                                  {kAA, BBWith(11, "JO41B"),
+                                   BBWith(11, "JZ41BB").replace(0, 5, "QQ0BC"),
+                                   BBWith(11, "jo41bx").replace(0, 5, "QQ0BD"),
+                                   BBWith(11, "4141BB").replace(0, 5, "QQ0BE"), kCC},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Locator \"JO41B\" hat nicht 6 Zeichen: er gilt als "
+                                      "keiner\n" +
+                                      S +
+                                      "3: Locator \"JZ41BB\" ist kein Locator (Buchstaben A bis R, "
+                                      "Ziffern, "
+                                      "Buchstaben "
+                                      "A bis X)\n" +
+                                      S +
+                                      "5: Locator \"4141BB\" ist kein Locator (Buchstaben A bis R, "
+                                      "Ziffern, "
+                                      "Buchstaben A bis X)\n",
+                                  "3 Fehler",
+                                  6},
+                             Case{"EntryNumbers",
+                                  {kAA, kBB, BBWith(2, "1"), BBWith(2, "x1").replace(0, 5, "QQ0BC"),
+                                   BBWith(2, "300").replace(0, 5, "QQ0BD"), kCC},
+                                  {kAB, kBC},
+                                  S + "3: Eintragsnummer 1 von QQ0BB doppelt (schon in Zeile 2)\n" +
+                                      S + "4: Eintragsnummer \"X1\"" + kNotNumber + "0\n" + S +
+                                      "5: Eintragsnummer \"300\" nicht zwischen 0 und 255: gelesen "
+                                      "als 44\n",
+                                  "3 Fehler",
+                                  6},
+                             Case{
+                                 "EntriesOfOneCallApart",
+                                 {kAA, kBB, BBWith(2, "2").replace(0, 5, "QQ0AA")},
+                                 {kAB},
+                                 S + "3: Eintrag von QQ0AA steht nicht bei den anderen (Zeile 1)\n",
+                                 "1 Fehler",
+                                 3,
+                                 1},
+                             Case{"CallsAndColumns",
+                                  {BBWith(1, ""), kAA, kBB, BBWith(1, "QQ0BBBBBBB"),
+                                   BBWith(1, "qq0bc"), BBWith(1, "  QQ0BD  "), kCC},
+                                  {kAB, kBC},
+                                  S + "1: Rufzeichen fehlt\n" + S +
+                                      "4: Rufzeichen \"QQ0BBBBBBB\" l\x84nger als 9 Zeichen: "
+                                      "gelesen als "
+                                      "\"QQ0BBBBBB\"\n" +
+                                      S +
+                                      "5: Rufzeichen nicht in Spalte 1 bis 9 wie \"QQ0BC    \": "
+                                      "hopwatch "
+                                      "findet "
+                                      "QTH und Infos nicht in dieser Zeile\n" +
+                                      S +
+                                      "6: Rufzeichen nicht in Spalte 1 bis 9 wie \"QQ0BD    \": "
+                                      "hopwatch "
+                                      "findet "
+                                      "QTH und Infos nicht in dieser Zeile\n",
+                                  "4 Fehler",
+                                  7},
+                             Case{"SysopTooLong",
+                                  {kAA, BBWith(10, "QQ1BBBB"), kCC},
+                                  {kAB, kBC},
+                                  S + "2: Sysop \"QQ1BBBB\" l\x84nger als 6 Zeichen: gelesen als "
+                                      "\"QQ1BBB\"\n",
+                                  "1 Fehler"},
+                             Case{
+                                 "FieldCounts",
+                                 {kAA, kBB + ",mehr",
+                                  "QQ0BC    ,1,TE,2402,MB,DB,PC,  9600,QQ1BB ,JO41BB,Bdorf,Box",
+                                  kCC},
+                                 {kAB, "QQ0BB    ,QQ0CC    ,TE,  1200",
+                                  "QQ0AA    ,QQ0CC    ,OK,2401,  9600,x"},
+                                 S +
+                                     "2: Stationszeile mit 14 statt 13 Feldern: QTH und Infos sind "
+                                     "die "
+                                     "beiden "
+                                     "letzten, die Felder davor werden von vorn gelesen\n" +
+                                     S +
+                                     "3: Stationszeile mit 12 statt 13 Feldern: QTH und Infos sind "
+                                     "die "
+                                     "beiden "
+                                     "letzten, die Felder davor werden von vorn gelesen\n" +
+                                     L +
+                                     "2: Linkzeile mit 4 statt 5 Feldern: das 4. Feld gilt als "
+                                     "Baudrate, "
+                                     "der "
+                                     "Stand bleibt leer\n" +
+                                     L +
+                                     "3: Linkzeile mit 6 statt 5 Feldern: die Baudrate wird 1200\n",
+                                 "4 Fehler",
+                                 4,
+                                 3},
+                             Case{"LinkStatus",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0BB    ,QQ0CC    ,XX,2402,  1200"},
+                                  L + "2: unbekannter Status \"XX\": gelesen als OK (in Betrieb)\n",
+                                  "1 Fehler"},
+                             Case{"ControlCodes",
+                                  {kAA,
+                                   "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
+                                   ",JO41BB,Bdorf,Box\x01\x02",
+                                   "QQ0CC\t   ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
+                                   ",JO42CC,Cstadt,Knoten"},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Steuerzeichen (Code 1) und 1 weitere in der Zeile: kein "
+                                      "Text in "
+                                      "Codepage "
+                                      "437\n" +
+                                      S +
+                                      "3: Steuerzeichen (Code 9) in der Zeile: kein Text in "
+                                      "Codepage 437, "
+                                      "ein "
+                                      "Tabulator z\x84hlt nicht als Leerzeichen\n" +
+                                      L +
+                                      "2: QQ0CC (Rufzeichen B) steht nicht in der Stationsliste: "
+                                      "der Link "
+                                      "wird "
+                                      "nicht gelesen\n",
+                                  "3 Fehler",
+                                  3,
+                                  1},
+                             // UTF-8 is read as meant: a note, not an error. What code page 437
+                             // lacks is an error, and so is UTF-8 beside code page 437 in one line.
+                             Case{"Utf8",
+                                  {kAA,
+                                   "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
+                                   ",JO41BB,M\xC3\xBChlberg,Box",
+                                   kCC},
+                                  {kAB, kBC},
+                                  S + "2: Hinweis: Zeile in UTF-8 gelesen und in Codepage 437 "
+                                      "umgesetzt\n",
+                                  "1 Hinweis"},
+                             Case{"Utf8WithoutCodePage437Form",
+                                  {kAA,
+                                   "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
+                                   ",JO41BB,Bdorf,5 "
+                                   "\xE2\x82\xAC",
+                                   "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
+                                   ",JO42CC,M\xC3\xBChlberg,K\x94pfe"},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Zeile in UTF-8 gelesen: 1 Zeichen ohne Form in Codepage "
+                                      "437 als "
+                                      "\"?\" "
+                                      "gelesen\n" +
+                                      S +
+                                      "3: UTF-8 gemischt mit Codepage 437: die Zeile wird als "
+                                      "Codepage 437 "
+                                      "gelesen, "
+                                      "ihre UTF-8-Zeichen werden verf\x84lscht\n",
+                                  "2 Fehler"},
+                             Case{"LongLinesAndLongTexts",
+                                  {kAA, kBB + std::string(200, 'x'),
+                                   "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC ,JO42CC," +
+                                       std::string(37, 'q') + "," + std::string(49, 'i')},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Zeile l\x84nger als 255 Zeichen: der Rest wird nicht "
+                                      "gelesen\n" +
+                                      S +
+                                      "2: Hinweis: Infos l\x84nger als 48 Zeichen: ein Update-Lauf "
+                                      "k\x81rzt "
+                                      "sie auf "
+                                      "\"Box" +
+                                      std::string(45, 'x') + "\"\n" + S +
+                                      "3: Hinweis: QTH l\x84nger als 36 Zeichen: ein Update-Lauf "
+                                      "k\x81rzt "
+                                      "ihn auf \"" +
+                                      std::string(36, 'q') + "\"\n" + S +
+                                      "3: Hinweis: Infos l\x84nger als 48 Zeichen: ein Update-Lauf "
+                                      "k\x81rzt "
+                                      "sie auf \"" +
+                                      std::string(48, 'i') + "\"\n",
+                                  "1 Fehler, 3 Hinweise"}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A station moved to the top: the build warns at every line after it, the check names it once,
+// with the call it belongs behind.
+TEST(Check, StationOutOfPlaceIsNamedOnce) {
+  TempDir dir;
+  std::vector<std::string> stations = {kComment, BBWith(1, "QQ9ZZ    ")};
+  for (int i = 10; i < 30; ++i) stations.push_back(BBWith(1, "QQ0B" + std::to_string(i) + "   "));
+  WriteFile(dir / "Hopwatch.STN", DosLines(stations));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({"QQ9ZZ    ,QQ0B10   ,OK,2401,  9600"}));
+  RunResult build = Check(dir, {});
+  size_t warnings = 0;
+  for (size_t p = 0; (p = build.out.find("Warnung: Station", p)) != std::string::npos; ++p)
+    ++warnings;
+  EXPECT_EQ(warnings, 20u);
+  RunResult r = Check(dir);
+  EXPECT_EQ(r.out, S +
+                       "2: QQ9ZZ nicht in alphabetischer Reihenfolge: geh\x94rt hinter QQ0B29 "
+                       "(Zeile 22); die Reihenfolge kostet 1 Station bei der Suche und 1 Link\n" +
+                       S +
+                       "2: QQ9ZZ wird wegen der Reihenfolge nicht gefunden: hopwatch kennt die "
+                       "Station nicht, 1 Link geht verloren\n" +
+                       L +
+                       "1: QQ9ZZ (Rufzeichen A) wird wegen der Reihenfolge der Stationsliste "
+                       "nicht gefunden: der Link wird nicht gelesen\n" +
+                       Summary(21, 0, "3 Fehler"));
+  EXPECT_EQ(r.status, 1);
+}
+
+// Data behind a Ctrl-Z is never read; a Ctrl-Z at the very end (DOS editors write one) is fine.
+TEST(Check, CtrlZBeforeTheEnd) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, kBB, kCC}) + "\x1A");
+  WriteFile(dir / "Hopwatch.LNK", DosLines({kAB}) + "\x1A" + DosLines({kBC}));
+  RunResult r = Check(dir);
+  EXPECT_EQ(r.out, L + "1: Ctrl-Z beendet die Datei: was danach steht, wird nicht gelesen\n" +
+                       Summary(3, 1, "1 Fehler"));
+  EXPECT_EQ(r.status, 1);
+}
+
+// The file names as found: the data directory in front, the name in the letter case found.
+TEST(Check, FileNamesAsFound) {
+  TempDir dir, work;
+  WriteFile(dir / "HOPWATCH.STN", DosLines({kAA, kBB, kCC}));
+  WriteFile(dir / "hopwatch.lnk", DosLines({kAB, "QQ0BB,QQ0XY,OK,2401,9600"}));
+  RunResult r = Check(work, {"--check"}, {{"DIGIDATA", dir.path()}});
+  EXPECT_EQ(r.out, dir.path() +
+                       "/hopwatch.lnk:2: QQ0XY (Rufzeichen B) steht nicht in der "
+                       "Stationsliste: der Link wird nicht gelesen\n"
+                       "Gepr\x81"
+                       "ft: " +
+                       dir.path() + "/HOPWATCH.STN mit 3 Eintr\x84gen, " + dir.path() +
+                       "/hopwatch.lnk mit 1 Link: 1 Fehler.\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// The statuses of a build for lists that cannot be found or read, with the build's messages.
+TEST(Check, ListsThatCannotBeRead) {
+  TempDir dir;
+  RunResult none = Check(dir);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "Hopwatch.STN nicht gefunden! \n");
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA}));
+  for (bool directory : {false, true}) {
+    if (directory) {
+      ASSERT_EQ(::mkdir((dir / "Hopwatch.LNK").c_str(), 0755), 0);
+    }
+    RunResult build = Check(dir, {});
+    RunResult check = Check(dir);
+    EXPECT_EQ(check.status, directory ? 21 : 2);
+    EXPECT_EQ(check.status, build.status);
+    EXPECT_EQ(check.out, "Runtime error " + std::to_string(check.status) + ": open Hopwatch.LNK: " +
+                             (directory ? "Is a directory" : "No such file or directory") + "\n");
+  }
+}
+
+// The bundled sample network has no finding.
+TEST(Check, SampleNetworkHasNoFinding) {
+  RunResult r = test::Run(Binary("hopbuild"), {"--check"}, SourcePath("examples/network"),
+                          {{"DIGIDATA", std::nullopt}});
+  EXPECT_EQ(r.out, Summary(67, 95, "keine Befunde"));
+  EXPECT_EQ(r.status, 0);
+}
+
+// --check writes nothing: the lists keep their bytes and time stamps, no file comes or goes, and
+// neither a stale temporary file nor the fast-load file is touched.
+TEST(Check, WritesNothing) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines({kBB, kAA}));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({kAB}));
+  WriteFile(dir / "Hopwatch.FST", "alt");
+  WriteFile(dir / "Hopwatch.STN.tmp-hop-abc123", "halb");
+  for (const char* name : {"Hopwatch.STN", "Hopwatch.LNK", "Hopwatch.FST"})
+    SetMtime(dir / name, 1000000000);
+  RunResult r = Check(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.STN"), DosLines({kBB, kAA}));
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.FST"), "alt");
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.STN.tmp-hop-abc123"), "halb");
+  for (const char* name : {"Hopwatch.STN", "Hopwatch.LNK", "Hopwatch.FST"}) {
+    struct stat st;
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << name;
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0) << name;
+  }
+}
+
+// n stations QQ0000, QQ0001, ... and the first `links` of all their pairs, in order.
+std::string Stations(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) {
+    char call[16];
+    std::snprintf(call, sizeof call, "QQ%04d", i);
+    lines.push_back(BBWith(1, std::string(call) + "   "));
+  }
+  return DosLines(lines);
+}
+std::string Pairs(int links) {
+  std::vector<std::string> lines;
+  for (int a = 0; static_cast<int>(lines.size()) < links; ++a)
+    for (int b = a + 1; b < 100 && static_cast<int>(lines.size()) < links; ++b) {
+      char line[64];
+      std::snprintf(line, sizeof line, "QQ%04d   ,QQ%04d   ,OK,2401,  9600", a, b);
+      lines.push_back(line);
+    }
+  return DosLines(lines);
+}
+
+const std::string kViewerLimits =
+    ": hopwatch l\x84"
+    "dt h\x94"
+    "chstens 2500 Eintr\x84ge und 7000 Link-Datens\x84tze (3500 Links)";
+
+// The viewer loads 2500 entries and 7000 link records: the build says when it wrote more (and
+// ends with status 0, the file is written), the check names the first line beyond.
+TEST(Check, ViewerCapacity) {
+  struct Case {
+    int stations, links;
+    std::string report;
+  } cases[] = {
+      {2500, 3500, ""},
+      {2501, 3500, S + "2501: Eintrag 2501" + kViewerLimits + "\n"},
+      {2500, 3501,
+       L + "3501: Link 3501: hopwatch l\x84"
+           "dt h\x94"
+           "chstens 7000 Link-Datens\x84tze (3500 Links) "
+           "und 2500 Eintr\x84ge\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stations) + " " + std::to_string(c.links));
+    TempDir dir;
+    WriteFile(dir / "Hopwatch.STN", Stations(c.stations));
+    WriteFile(dir / "Hopwatch.LNK", Pairs(c.links));
+    RunResult check = Check(dir);
+    EXPECT_EQ(check.out, c.report + Summary(c.stations, c.links,
+                                            c.report.empty() ? "keine Befunde" : "1 Fehler"));
+    RunResult build = Check(dir, {});
+    EXPECT_EQ(build.status, 0);
+    std::string warning =
+        "Warnung: HOPWATCH l\x84"
+        "dt h\x94"
+        "chstens 2500 Eintr\x84ge und 7000 "
+        "Links - diese Daten haben " +
+        std::to_string(c.stations) + " Eintr\x84ge und " + std::to_string(2 * c.links) +
+        " Links.\n";
+    std::string tail = "Bytes \n\n" + (c.report.empty() ? "" : warning) + "\n";
+    ASSERT_GE(build.out.size(), tail.size());
+    EXPECT_EQ(build.out.substr(build.out.size() - tail.size()), tail);
+  }
+}
+
+// The builder's own caps: 3799 entries (the lines after them are not read, and a link to one of
+// their stations is lost), 4649 connections (the next one that binds ends the build).
+TEST(Check, BuilderCapacity) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", Stations(3801));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({"QQ0000   ,QQ3800   ,OK,2401,  9600"}) + Pairs(4650));
+  RunResult r = Check(dir);
+  EXPECT_EQ(r.out,
+            S + "2501: Eintrag 2501" + kViewerLimits + "\n" + S +
+                "3800: Eintrag 3800: HOPBUILD liest h\x94"
+                "chstens 3799 Eintr\x84ge, 2 "
+                "Stationszeilen ab hier werden nicht gelesen\n" +
+                L +
+                "1: QQ3800 (Rufzeichen B) steht hinter dem 3799. Eintrag der Stationsliste, den "
+                "HOPBUILD nicht mehr liest: der Link wird nicht gelesen\n" +
+                L +
+                "3502: Link 3501: hopwatch l\x84"
+                "dt h\x94"
+                "chstens 7000 Link-Datens\x84tze "
+                "(3500 Links) und 2500 Eintr\x84ge\n" +
+                L +
+                "4651: Linktabelle voll: HOPBUILD bricht hier ab (\" Zu viele Links!\", "
+                "h\x94"
+                "chstens 4649 Links)\n" +
+                Summary(3799, 4650, "5 Fehler"));
+  EXPECT_EQ(r.status, 1);
+  RunResult build = Check(dir, {});
+  EXPECT_EQ(build.status, 85);  // slot 9301, low 8 bits
+}
+
+// An update file named like the option stays reachable by its path; "--check" only counts as
+// the first argument, and with two more arguments it gives its usage.
+TEST(Check, OptionOnlyAsFirstArgument) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, kBB}));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({kAB}));
+  WriteFile(dir / "--check", "DS:QQ0BB\r\n");
+  RunResult update = Check(dir, {"./--check"});
+  EXPECT_EQ(update.status, 0);
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.STN"), DosLines({kAA}));
+  RunResult usage = Check(dir, {"x", "--check"});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_NE(usage.out.find("Aufruf:"), std::string::npos);
+  RunResult tooMany = Check(dir, {"--check", "a", "b"});
+  EXPECT_EQ(tooMany.status, 22);
+  EXPECT_EQ(tooMany.out,
+            "\nAufruf:\n"
+            "HOPBUILD --check            - pr\x81"
+            "ft Hopwatch.STN und Hopwatch.LNK\n"
+            "HOPBUILD --check UpdateFile - zeigt, was das Update-File bewirken w\x81rde\n");
+}
+
+}  // namespace
+}  // namespace hop::test
