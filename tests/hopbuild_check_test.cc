@@ -1,6 +1,7 @@
 // hopbuild --check end to end: planted faults in small lists, one kind each, and the report's
 // lines, summary and exit status, written out by hand; the sample network; the lists of a killed
 // update run; the lock; what --check leaves in the directory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -593,6 +596,167 @@ TEST(Check, BuilderCapacity) {
   EXPECT_EQ(r.status, 1);
   RunResult build = Check(dir, {});
   EXPECT_EQ(build.status, 85);  // slot 9301, low 8 bits
+}
+
+// Every file of a directory with its bytes and modification time.
+std::map<std::string, std::string> DirState(const std::string& path) {
+  std::map<std::string, std::string> state;
+  DIR* d = ::opendir(path.c_str());
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    ::lstat((path + "/" + name).c_str(), &st);
+    state[name] = std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+                  " " + (S_ISREG(st.st_mode) ? ReadFile(path + "/" + name) : "");
+  }
+  ::closedir(d);
+  return state;
+}
+
+// The texts of the findings in a report, without their places and the lines they refer to: what
+// the dry run says of the lists it would write, against what the check says of the lists written.
+std::vector<std::string> FindingTexts(const std::string& report) {
+  std::vector<std::string> texts;
+  std::regex place("^[^:]+:[0-9]+: (.*)$");
+  std::regex ref(" \\((schon in |)(Zeile [0-9]+|[^ ]+:[0-9]+)\\)");
+  size_t start = 0;
+  while (start < report.size()) {
+    size_t end = report.find('\n', start);
+    std::string line = report.substr(start, end - start);
+    start = end + 1;
+    std::smatch m;
+    if (!std::regex_match(line, m, place)) continue;
+    texts.push_back(std::regex_replace(std::string(m[1]), ref, ""));
+  }
+  return texts;
+}
+
+// The sample network with the example update file: each update line that acts says what it
+// does; nothing in the directory changes. The update run then writes lists with no finding.
+TEST(CheckDryRun, SampleNetworkWithTheExampleUpdateFile) {
+  TempDir dir;
+  for (const char* name : {"Hopwatch.STN", "Hopwatch.LNK"})
+    WriteFile(dir / name, ReadFile(SourcePath(std::string("examples/network/") + name)));
+  WriteFile(dir / "beispiel.upd", ReadFile(SourcePath("examples/update/beispiel.upd")));
+  SetMtime(dir / "Hopwatch.STN", 1000000000);
+  SetMtime(dir / "Hopwatch.LNK", 1000000001);
+  auto before = DirState(dir.path());
+  RunResult r = Check(dir, {"--check", "beispiel.upd"});
+  const std::string U = "beispiel.upd:";
+  EXPECT_EQ(
+      r.out,
+      U + "5: neue Station QQ0UPA (Eintragsnummer 0)\n" + U +
+          "6: neue Station QQ0UPB (Eintragsnummer 0)\n" + U +
+          "8: neuer Eintrag von QQ0UPA (Eintragsnummer 1, jetzt 2 Eintr\x84ge; Feld 2 "
+          "w\x84hlt keinen der Eintr\x84ge zum \x8Endern)\n" +
+          U + "11: \x84ndert QQ0UPB (Eintragsnummer 0): Status TE -> OK\n" + U +
+          "13: neue Station QQ0UPC (Eintragsnummer 0)\n" + U +
+          "14: entfernt QQ0UPC mit 1 Eintrag und 0 Links\n" + U +
+          "16: neuer Link QQ0UPA - QQ0UPB\n" + U +
+          "17: \x84ndert den Link QQ0UPA - QQ0UPB: Status TE -> OK, Baudrate 9600 -> 19200\n" + U +
+          "19: ohne Wirkung: QQ0UPC ist entfernt (Zeile 14)\n" + S +
+          "1: Hinweis: der Update-Lauf schreibt die Liste ohne ihre 19 Zeilen neu, die keine "
+          "Stationen sind (Kommentare, leere Zeilen, Text)\n" +
+          L +
+          "1: Hinweis: der Update-Lauf schreibt die Liste ohne ihre 10 Zeilen neu, die "
+          "keine Links sind (Kommentare, leere Zeilen, Text)\n"
+          "Update-File beispiel.upd: 8 Zeilen mit Wirkung, 1 ohne; danach Hopwatch.STN "
+          "mit 70 Eintr\x84gen, Hopwatch.LNK mit 96 Links: 2 Hinweise.\n");
+  EXPECT_EQ(r.status, 1);  // the last line of the example acts on nothing
+  EXPECT_EQ(DirState(dir.path()), before);
+  ASSERT_EQ(Check(dir, {"beispiel.upd"}).status, 0);
+  EXPECT_EQ(Check(dir).out, Summary(70, 96, "keine Befunde"));
+}
+
+// Update lines of every kind that act and that do not; the lists as the update would write them
+// are checked, each finding at the line its entry comes from. What the check then finds in the
+// lists written by the real update run, the dry run has said.
+TEST(CheckDryRun, EveryKindOfLine) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN",
+            DosLines({kComment, kAA, kBB, kCC,
+                      "QQ0DD    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1DD ,JO43DD,Dorf,Digi"}));
+  WriteFile(dir / "Hopwatch.LNK",
+            DosLines({kAB, kBC, "QQ0CC    ,QQ0XY    ,OK,2401,  9600",
+                      "QQ0DD    ,QQ0DD    ,OK,2401,  9600", "QQ0AA    ,QQ0DD    ,OK,2401,  9600"}));
+  WriteFile(dir / "u.upd",
+            DosLines({"; Update", "AS:QQ0EE,0,OK,2612,DI,FN,RM,438.100,9600,QQ1EE,JO44EE,Eheim,Neu",
+                      "MS:QQ0BB,0,OK,2612,,DB,PC,,,,,,",
+                      "AS:QQ0FF,0,XX,2699,DI,FN,RM,438.100,9600,QQ1FF,JO44F,Fheim,Fehler",
+                      "DS:QQ0CC", "AL:QQ0EE,QQ0AA,OK,2612,9600", "AL:QQ0EE, QQ0BB,OK,2612,9600",
+                      "DL:QQ0AA,QQ0BB", "DL:QQ0AA,QQ0BB", "ML:QQ0AA,QQ0DD,TE,,19200",
+                      "as:QQ0GG,0,OK,2612,DI,FN,RM,438.100,9600,QQ1GG,JO44GG,Gheim,Klein",
+                      "  # Kommentar?", "Stand Dezember",
+                      "AS:QQ0HH,0,OK,2612,DI,FN,RM,438.100,9600,QQ1HH,JO44HH,M\xC3\xBChlberg,UTF",
+                      "DS:QQ0ZZ", "AL:QQ0EE,QQ0EE,OK,2612,9600", "AS:QQ0AA"}));
+  auto before = DirState(dir.path());
+  RunResult r = Check(dir, {"--check", "u.upd"});
+  const std::string U = "u.upd:";
+  EXPECT_EQ(
+      r.out,
+      U + "2: neue Station QQ0EE (Eintragsnummer 0)\n" + U +
+          "3: \x84ndert QQ0BB (Eintragsnummer 1): Status TE -> OK, Stand 2402 -> 2612\n" + U +
+          "4: neue Station QQ0FF (Eintragsnummer 0)\n" + U +
+          "5: entfernt QQ0CC mit 1 Eintrag und 1 Link\n" + U + "6: neuer Link QQ0EE - QQ0AA\n" + U +
+          "7: ohne Wirkung: Leerzeichen in Rufzeichen B \" QQ0BB\": ein neuer Link beh\x84lt "
+          "die Leerzeichen der Zeile\n" +
+          U + "8: entfernt den Link QQ0AA - QQ0BB\n" + U +
+          "9: ohne Wirkung: kein Link QQ0AA - QQ0BB in der Linkliste (entfernt in Zeile 8)\n" + U +
+          "10: \x84ndert den Link QQ0AA - QQ0DD: Status OK -> TE, Baudrate 9600 -> 19200\n" + U +
+          "11: ohne Wirkung: keine Update-Zeile (nur AS:, MS:, DS:, AL:, ML: und DL: "
+          "gelten, in Gro\xE1"
+          "buchstaben und ohne Leerzeichen)\n" +
+          U + "12: ohne Wirkung: Leerzeichen vor \"#\", weder Kommentar noch Update-Zeile\n" + U +
+          "13: Hinweis: keine Update-Zeile, wird \x81"
+          "bersprungen\n" +
+          U + "14: neue Station QQ0HH (Eintragsnummer 0)\n" + U +
+          "14: Hinweis: Zeile in UTF-8 gelesen und in Codepage 437 umgesetzt\n" + U +
+          "15: ohne Wirkung: QQ0ZZ steht nicht in der Stationsliste\n" + U +
+          "16: neuer Link von QQ0EE zu sich selbst: er kommt nicht in die Linkliste\n" + U +
+          "17: ohne Wirkung: weniger als zwei Kommas, keine Station (QTH und Infos sind die "
+          "beiden letzten Felder)\n" +
+          S +
+          "1: Hinweis: der Update-Lauf schreibt die Liste ohne ihre 1 Zeile neu, die "
+          "keine Stationen sind (Kommentare, leere Zeilen, Text)\n" +
+          L +
+          "3: der Update-Lauf \x81"
+          "bernimmt den Link nicht: QQ0XY steht nicht in der "
+          "Stationsliste\n" +
+          L +
+          "4: der Update-Lauf \x81"
+          "bernimmt den Link von QQ0DD zu sich selbst nicht\n" +
+          U + "4: Stand \"2699\" ist kein Datum JJMM mit einem Monat 01 bis 12\n" +
+          "Update-File u.upd: 8 Zeilen mit Wirkung, 7 ohne; danach Hopwatch.STN mit 6 "
+          "Eintr\x84gen, Hopwatch.LNK mit 2 Links: 3 Fehler, 1 Hinweis.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(DirState(dir.path()), before);
+
+  std::vector<std::string> said = FindingTexts(r.out);
+  ASSERT_EQ(Check(dir, {"u.upd"}).status, 0);
+  RunResult after = Check(dir);
+  EXPECT_EQ(after.out, S + "5: Stand \"2699\" ist kein Datum JJMM mit einem Monat 01 bis 12\n" +
+                           Summary(6, 2, "1 Fehler"));
+  for (const std::string& text : FindingTexts(after.out))
+    EXPECT_NE(std::find(said.begin(), said.end(), text), said.end()) << text;
+}
+
+// A dry run over an update file that cannot be read, or that is one of the data files, stops
+// with the update run's message and status.
+TEST(CheckDryRun, UpdateFilesThatAreRefused) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, kBB}));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({kAB}));
+  RunResult missing = Check(dir, {"--check", "neu.upd"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(
+      missing.out,
+      "\n Update-File neu.upd kann nicht bearbeitet werden.\n Programm vorzeitig beendet.\n\n");
+  RunResult list = Check(dir, {"--check", "Hopwatch.STN"});
+  EXPECT_EQ(list.status, 22);
+  EXPECT_EQ(list.out,
+            "\n Update-File Hopwatch.STN ist die Stationsliste Hopwatch.STN und kein Update-File.\n"
+            " Programm vorzeitig beendet.\n\n");
 }
 
 // An update file named like the option stays reachable by its path; "--check" only counts as

@@ -360,12 +360,16 @@ bool DryRunner::LinkPass() {
                      CallText(l.callA) + " zu sich selbst nicht");
       continue;
     }
-    bool removed = removedAt_.count(l.callA) != 0 || removedAt_.count(l.callB) != 0;
-    if (!removed)
+    // A link of a removed station is said on the line that removes it; any other end that is
+    // not found is said here.
+    auto unknown = [&](int16_t found, const std::string& call) {
+      return found == 0 && removedAt_.count(call) == 0;
+    };
+    if (unknown(a, l.callA) || unknown(b, l.callB))
       f_.Error({kLinkFile, l.line},
                "der Update-Lauf \x81"
                "bernimmt den Link nicht: " +
-                   Unknown(a == 0 ? l.callA : l.callB));
+                   Unknown(unknown(a, l.callA) ? l.callA : l.callB));
   }
   UpdateLineWatch watch{[this](int line, const std::string&) { LinkBefore(line); },
                         [this](int line, const std::string& text) { LinkAfter(line, text); }};

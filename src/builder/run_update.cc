@@ -104,19 +104,17 @@ void RefuseDataFileAsUpdate(OutputSink& out, const DataFiles& files, const std::
       {files.LinkFileName, kLinkListName, "die Linkliste"},
       {files.FileName(kFastFileName), kFastFileName, "die Datentabelle"},
   };
-  size_t slash = fileName.rfind('/');
-  std::string_view base =
-      std::string_view(fileName).substr(slash == std::string::npos ? 0 : slash + 1);
+  auto baseName = [](std::string_view path) {
+    size_t slash = path.rfind('/');
+    return path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  };
   for (const Role& r : roles) {
+    // The list named as found in the data directory.
+    std::string list = std::string(r.what) + " " + std::string(baseName(r.path));
     if (SameFile(fileName, r.path))
-      StopForUpdateFile(
-          out, displayName,
-          " ist " + std::string(r.what) + " " + std::string(r.name) + " und kein Update-File.",
-          EINVAL);
-    if (SameNameInAnyCase(base, r.name))
-      StopForUpdateFile(out, displayName,
-                        " hei\xE1t wie " + std::string(r.what) + " " + std::string(r.name) +
-                            " und ist kein Update-File.",
+      StopForUpdateFile(out, displayName, " ist " + list + " und kein Update-File.", EINVAL);
+    if (SameNameInAnyCase(baseName(fileName), r.name))
+      StopForUpdateFile(out, displayName, " hei\xE1t wie " + list + " und ist kein Update-File.",
                         EINVAL);
   }
 }
