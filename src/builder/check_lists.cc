@@ -119,6 +119,7 @@ class ListCheck {
     return stations_->At(m_.stationLine[static_cast<size_t>(slot)]);
   }
   bool Taken(std::string_view call) const;
+  int16_t Find(std::string_view call) const;
   bool Beyond(std::string_view call) const;
 
   BuilderTables& t_;
@@ -131,6 +132,10 @@ class ListCheck {
   std::vector<std::string> beyondCalls_;  // sorted once the station list is read
   std::vector<int> byCall_;               // slots 1..n by call, equal calls in slot order
   std::unordered_map<std::string, int> linksLost_;  // by a call the lookup misses
+  // In a table in order the halving gives the first place of every call above the sentinel: that
+  // place, looked up by hashing (as the link reader does).
+  bool inOrder_ = false;
+  std::unordered_map<std::string_view, int16_t> firstPlace_;
   int firstBeyondLine_ = 0;
 };
 
@@ -177,6 +182,15 @@ void ListCheck::ReadStations(const ListSource& src) {
                  Counted(m_.stationLines - m_.stationsTaken, "Stationszeile ab hier wird",
                          "Stationszeilen ab hier werden") +
                  " nicht gelesen");
+  }
+  inOrder_ = true;
+  for (int i = 2; i <= m_.stationsTaken && inOrder_; ++i)
+    inOrder_ = CompareText(t_.stations[static_cast<size_t>(i - 1)].Call,
+                           t_.stations[static_cast<size_t>(i)].Call) <= 0;
+  if (inOrder_) {
+    firstPlace_.reserve(static_cast<size_t>(m_.stationsTaken));
+    for (int i = 1; i <= m_.stationsTaken; ++i)
+      firstPlace_.emplace(t_.stations[static_cast<size_t>(i)].Call, static_cast<int16_t>(i));
   }
   // The slots by call, for the lookups of presence and the entries of one call.
   byCall_.resize(static_cast<size_t>(m_.stationsTaken));
@@ -313,6 +327,13 @@ bool ListCheck::Taken(std::string_view call) const {
   return it != byCall_.end() && t_.stations[static_cast<size_t>(*it)].Call == call;
 }
 
+int16_t ListCheck::Find(std::string_view call) const {
+  if (!inOrder_ || CompareText(t_.stations[0].Call, call) >= 0)
+    return LookUp(t_, m_.stationsTaken, call);
+  auto it = firstPlace_.find(call);
+  return it == firstPlace_.end() ? 0 : it->second;
+}
+
 bool ListCheck::Beyond(std::string_view call) const {
   return std::binary_search(beyondCalls_.begin(), beyondCalls_.end(), call);
 }
@@ -362,8 +383,8 @@ void ListCheck::LinkLine(const std::string& line, int lineNo, Place at) {
   link.line = lineNo;
   AssignFitted(link.callA, callA, 9);
   AssignFitted(link.callB, callB, 9);
-  link.a = LookUp(t_, m_.stationsTaken, link.callA);
-  link.b = LookUp(t_, m_.stationsTaken, link.callB);
+  link.a = Find(link.callA);
+  link.b = Find(link.callB);
   if (link.bound()) {
     ++m_.connectionsBound;
     // The build's next free slot after this connection; it stops once that reaches MaxLinks.
@@ -528,37 +549,53 @@ void ListCheck::CheckEntries() {
   }
 }
 
-// The same connection twice, in either order.
+// The same connection twice, in either order. Bound links are told apart by their station
+// numbers, the others by their calls (one pair of calls always binds alike).
 void ListCheck::CheckDuplicateLinks() {
+  std::vector<std::pair<uint32_t, int>> bound;
   struct Key {
     std::string_view low, high;
     int index;
   };
-  std::vector<Key> keys;
-  keys.reserve(m_.links.size());
+  std::vector<Key> other;
+  bound.reserve(m_.links.size());
   for (size_t i = 0; i < m_.links.size(); ++i) {
     const CheckedLink& l = m_.links[i];
-    if (l.callA.find_first_not_of(' ') == std::string::npos ||
-        l.callB.find_first_not_of(' ') == std::string::npos)
-      continue;
-    std::string_view a = l.callA, b = l.callB;
-    keys.push_back({std::min(a, b), std::max(a, b), static_cast<int>(i)});
+    if (l.bound()) {
+      uint32_t low = static_cast<uint16_t>(std::min(l.a, l.b)),
+               high = static_cast<uint16_t>(std::max(l.a, l.b));
+      bound.push_back({low << 16 | high, static_cast<int>(i)});
+    } else if (l.callA.find_first_not_of(' ') != std::string::npos &&
+               l.callB.find_first_not_of(' ') != std::string::npos) {
+      std::string_view a = l.callA, b = l.callB;
+      other.push_back({std::min(a, b), std::max(a, b), static_cast<int>(i)});
+    }
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+  std::vector<std::pair<int, int>> twice;  // (index, index of the first)
+  std::sort(bound.begin(), bound.end());
+  for (size_t i = 1, first = 0; i < bound.size(); ++i) {
+    if (bound[i].first != bound[first].first)
+      first = i;
+    else
+      twice.push_back({bound[i].second, bound[first].second});
+  }
+  std::sort(other.begin(), other.end(), [](const Key& x, const Key& y) {
     if (x.low != y.low) return x.low < y.low;
     if (x.high != y.high) return x.high < y.high;
     return x.index < y.index;
   });
-  for (size_t i = 1; i < keys.size(); ++i) {
-    size_t first = i - 1;
-    while (first > 0 && keys[first - 1].low == keys[i].low && keys[first - 1].high == keys[i].high)
-      --first;
-    if (keys[first].low != keys[i].low || keys[first].high != keys[i].high) continue;
-    const CheckedLink& l = m_.links[static_cast<size_t>(keys[i].index)];
-    const CheckedLink& earlier = m_.links[static_cast<size_t>(keys[first].index)];
+  for (size_t i = 1, first = 0; i < other.size(); ++i) {
+    if (other[i].low != other[first].low || other[i].high != other[first].high)
+      first = i;
+    else
+      twice.push_back({other[i].index, other[first].index});
+  }
+  for (auto [index, firstIndex] : twice) {
+    const CheckedLink& l = m_.links[static_cast<size_t>(index)];
     Place at = links_->At(l.line);
     f_.Error(at, "Verbindung " + CallText(l.callA) + " - " + CallText(l.callB) +
-                     " doppelt (schon in " + f_.Ref(at, links_->At(earlier.line)) + ")");
+                     " doppelt (schon in " +
+                     f_.Ref(at, links_->At(m_.links[static_cast<size_t>(firstIndex)].line)) + ")");
   }
 }
 

@@ -183,6 +183,48 @@ TEST(CheckListsTest, SaysWhenTheBuildStops) {
   }
 }
 
+// In a station list in order the checker finds the calls of the links by hashing: what it finds
+// is what FindStation's halving finds, also for calls below the sentinel "?" (digits first), for
+// further entries of a call, and for calls that are not there.
+TEST(CheckListsTest, LookupsInAnOrderedListAreTheHalvingsResults) {
+  std::mt19937 rng(99);
+  std::vector<std::string> calls;
+  for (int i = 0; i < 500; ++i) calls.push_back((i % 3 == 0 ? "1" : "Q") + Call(i));
+  std::sort(calls.begin(), calls.end());
+  std::vector<std::string> stations, links;
+  for (const std::string& c : calls) {
+    stations.push_back(StationLine(c, 1, rng));
+    if (rng() % 4 == 0) stations.push_back(StationLine(c, 2, rng));
+  }
+  for (int k = 0; k < 2000; ++k) {
+    auto pick = [&] {
+      std::string c = calls[rng() % calls.size()];
+      if (rng() % 5 == 0) c.back() = static_cast<char>(c.back() + 1);  // now and then none
+      return c;
+    };
+    links.push_back(pick() + "," + pick() + ",OK,2401,9600");
+  }
+  test::TempDir dir;
+  test::WriteFile(dir / "Hopwatch.STN", test::DosLines(stations));
+  test::WriteFile(dir / "Hopwatch.LNK", test::DosLines(links));
+  MemoryBudget budget(2147483647);
+  StringSink out;
+  DataFiles files{dir.path() + "/", dir / "Hopwatch.STN", dir / "Hopwatch.LNK"};
+  BuilderTables t(files, budget, out);
+  FindingList findings({"", files.StationFileName, files.LinkFileName, ""});
+  ListsModel m = CheckLists(t, {files.StationFileName, kStationFile, {}},
+                            {files.LinkFileName, kLinkFile, {}}, findings);
+  ASSERT_EQ(m.links.size(), links.size());
+  int found = 0;
+  for (const CheckedLink& l : m.links) {
+    EXPECT_EQ(l.a, FindStationInTable(t, l.callA)) << l.callA;
+    EXPECT_EQ(l.b, FindStationInTable(t, l.callB)) << l.callB;
+    found += l.a != 0;
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_LT(found, 2000);
+}
+
 // The checker's reading of a link's baud rate is the link reader's: valid numbers as they are,
 // everything else 1200.
 TEST(CheckListsTest, BaudRatesAsTheLinkReaderTakesThem) {
