@@ -759,6 +759,56 @@ TEST(CheckDryRun, UpdateFilesThatAreRefused) {
             " Programm vorzeitig beendet.\n\n");
 }
 
+// Where the update run would stop, the dry run says so and checks no lists it would not write.
+TEST(CheckDryRun, RunsThatStop) {
+  const std::string add = "AS:QQ9999,0,OK,2612,DI,FN,RM,438.1,9600,QQ1DD,JO44DD,Dorf,Neu\r\n";
+  struct Case {
+    const char* name;
+    std::string stations, links, update, out;
+    int runStatus;
+  } cases[] = {
+      {"OneComma", DosLines({kAA, "QQ0AB,x"}), "", add,
+       S + "2: Zeile mit nur einem Komma: HOPBUILD bricht hier ab (\"Keine Leerzeilen in "
+           "Hopwatch.STN erlaubt!\")\n"
+           "Update-File u.upd: 0 Zeilen mit Wirkung, 0 ohne; der Update-Lauf bricht beim Lesen "
+           "der Stationsliste ab, keine Liste wird geschrieben: 1 Fehler.\n",
+       2},
+      {"StationTableFull", Stations(3799), "", "; voll\r\n" + add,
+       "u.upd:2: hier bricht der Update-Lauf ab (Exit-Status 216): die Stationstabelle ist voll, "
+       "keine Liste wird geschrieben\n"
+       "Update-File u.upd: 0 Zeilen mit Wirkung, 1 ohne; der Update-Lauf bricht in Zeile 2 ab: "
+       "keine Befunde.\n",
+       216},
+      {"LinkTableFull", Stations(100), Pairs(4649), "AL:QQ0098,QQ0097,OK,2612,9600\r\n" + add,
+       "u.upd:1: hier bricht der Update-Lauf ab (Exit-Status 84): die Linktabelle ist voll, nur "
+       "die Stationsliste wird geschrieben\n"
+       "u.upd:2: neue Station QQ9999 (Eintragsnummer 0)\n"
+       "Update-File u.upd: 1 Zeile mit Wirkung, 1 ohne; der Update-Lauf bricht in Zeile 1 ab: "
+       "keine Befunde.\n",
+       84},  // slot 9300
+      {"LinkListTooLong", Stations(100), Pairs(4650), add,
+       "u.upd:1: neue Station QQ9999 (Eintragsnummer 0)\n" + L +
+           "4650: der Update-Lauf bricht hier ab (Exit-Status 85): die Linktabelle ist voll, nur "
+           "die Stationsliste wird geschrieben\n"
+           "Update-File u.upd: 1 Zeile mit Wirkung, 0 ohne; der Update-Lauf bricht beim Lesen der "
+           "Linkliste ab, nur die Stationsliste wird geschrieben: 1 Fehler.\n",
+       85},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "Hopwatch.STN", c.stations);
+    WriteFile(dir / "Hopwatch.LNK", c.links);
+    WriteFile(dir / "u.upd", c.update);
+    auto before = DirState(dir.path());
+    RunResult r = Check(dir, {"--check", "u.upd"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(DirState(dir.path()), before);
+    EXPECT_EQ(Check(dir, {"u.upd"}).status, c.runStatus);
+  }
+}
+
 // An update file named like the option stays reachable by its path; "--check" only counts as
 // the first argument, and with two more arguments it gives its usage.
 TEST(Check, OptionOnlyAsFirstArgument) {

@@ -175,7 +175,7 @@ class DryRunner {
   int current_ = 0;     // the update line being applied, 0 between lines
   bool stopped_ = false;
   int acting_ = 0, inert_ = 0;
-  std::string summary_;  // what the check of the new lists read
+  std::string summary_;  // what the check of the new lists read, or where the run stops
 
   std::vector<StationRecord> stations_;  // the station table before the current line
   std::vector<StationTexts> texts_;
@@ -206,6 +206,7 @@ void DryRunner::ModelCurrentLists() {
 
 void DryRunner::Stopped(const ProgramExit& e, const char* table, const char* written) {
   stopped_ = true;
+  summary_ = "; der Update-Lauf bricht in " + report_.Ref(U(0), U(current_)) + " ab";
   ++inert_;
   std::string text = "hier bricht der Update-Lauf ab (Exit-Status " + std::to_string(e.status) +
                      "): die " + table + " ist voll, " + written;
@@ -226,6 +227,9 @@ bool DryRunner::StationPass() {
     } else {
       // The station list itself stops the run: its findings say where.
       stopped_ = true;
+      summary_ =
+          "; der Update-Lauf bricht beim Lesen der Stationsliste ab, keine Liste wird "
+          "geschrieben";
       MemoryBudget budget = budget_;
       StringSink sink;
       BuilderTables t(read_, budget, sink);
@@ -348,9 +352,11 @@ bool DryRunner::LinkPass() {
   SwitchToLinkTable(t_);
   // The link list read against the new station table: which lines give the slots.
   linkFrom_.assign(1, Place{kLinkFile, 0});
+  int fullAt = 1;  // the line that fills the link table
   for (const CheckedLink& l : old_.links) {
     int16_t a = FindStationInTable(t_, l.callA), b = FindStationInTable(t_, l.callB);
     if (a != 0 && b != 0) {
+      if (static_cast<int>(linkFrom_.size()) + 2 >= t_.MaxLinks && fullAt == 1) fullAt = l.line;
       linkFrom_.push_back({kLinkFile, l.line});
       linkFrom_.push_back({kLinkFile, l.line});
       if (a == b)
@@ -383,10 +389,13 @@ bool DryRunner::LinkPass() {
       Stopped(e, "Linktabelle", "nur die Stationsliste wird geschrieben");
     } else {
       stopped_ = true;
-      f_.Error({kLinkFile, 1}, "der Update-Lauf bricht beim Lesen der Linkliste ab (Exit-Status " +
-                                   std::to_string(e.status) +
-                                   "): die Linktabelle ist voll, nur die Stationsliste wird "
-                                   "geschrieben");
+      summary_ =
+          "; der Update-Lauf bricht beim Lesen der Linkliste ab, nur die Stationsliste "
+          "wird geschrieben";
+      f_.Error({kLinkFile, fullAt}, "der Update-Lauf bricht hier ab (Exit-Status " +
+                                        std::to_string(e.status) +
+                                        "): die Linktabelle ist voll, nur die Stationsliste wird "
+                                        "geschrieben");
     }
     return false;
   }
@@ -598,10 +607,7 @@ int DryRunner::Run(OutputSink& out) {
   out.Write(f_.Lines());
   std::string summary = "Update-File " + updateName_ + ": " + Counted(acting_, "Zeile", "Zeilen") +
                         " mit Wirkung, " + std::to_string(inert_) + " ohne";
-  if (stopped_)
-    summary += "; der Update-Lauf bricht ab";
-  else
-    summary += summary_;
+  summary += summary_;
   summary += ": " + FindingCounts(f_) + ".\n";
   out.Write(summary);
   return report_.errors() + f_.errors() > 0 ? 1 : 0;
