@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <cstring>
+
 #include "host_harness.h"
 
 namespace hop::test {
@@ -326,6 +328,192 @@ TEST(HophostUsers, SeventeenthUserIsSentAway) {
   }));
 }
 
+const char kBusy[] =
+    "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r\n";
+const char kLoginTimeout[] =
+    "\r\nZeit abgelaufen: kein g\xC3\xBCltiges Rufzeichen erhalten. Die Verbindung wird "
+    "beendet.\r\n";
+const char kIdleTimeout[] =
+    "\r\nZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r\n";
+
+// An idle host sleeps in poll: a user inside who types nothing costs no CPU time, over TCP and
+// on standard input and output.
+TEST(HophostTimeouts, IdleHostWithAUserInsideSleeps) {
+  auto idleShare = [](pid_t pid) {
+    long cpu = ProcCpuMs(pid);
+    int64_t start = NowMs();
+    usleep(3000000);
+    return double(ProcCpuMs(pid) - cpu) / double(NowMs() - start);
+  };
+  {
+    HostFixture h;
+    FakeExtension ext(h.socket(), EchoScript);
+    TcpUser u(h.port);
+    u.Send("QQ1ABC\r");
+    ASSERT_TRUE(u.ReadUntil(kGreeting));
+    EXPECT_LT(idleShare(h.host->pid()), 0.1);
+    u.Send("X\r");
+    ASSERT_TRUE(u.ReadUntil("Echo X"));
+  }
+  TempDir dir;
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  Process host(Binary("hophost"), {"--stdio", "QQ1ABC", "--wait", "10"},
+               {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
+  FakeExtension ext(dir / "host.sock", EchoScript);
+  ASSERT_TRUE(ext.registered());
+  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 1; }));
+  EXPECT_LT(idleShare(host.pid()), 0.1);
+  close(in[1]);  // the user leaves; the host ends with them
+  EXPECT_EQ(host.Wait(), 0);
+  close(out[0]);
+}
+
+// A TCP user who gives no valid call sign within --login-timeout is told and closed, also one
+// who keeps typing wrong ones; their places in the user table come free.
+TEST(HophostTimeouts, UserWithoutACallSignIsToldAndClosed) {
+  HostFixture h({"--login-timeout", "1", "--max-users", "2"});
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser silent(h.port), wrong(h.port);
+  ASSERT_TRUE(silent.ReadUntil(kAsk));
+  ASSERT_TRUE(wrong.ReadUntil(kAsk));
+  wrong.Send("bad call\r");
+  TcpUser third(h.port);
+  ASSERT_TRUE(third.ReadToEnd());
+  EXPECT_EQ(third.got, "Zu viele Benutzer. Bitte versuchen Sie es sp\xC3\xA4ter wieder.\r\n");
+  int64_t start = NowMs();
+  ASSERT_TRUE(silent.ReadToEnd(5000));
+  ASSERT_TRUE(wrong.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - start, 500);
+  EXPECT_EQ(silent.got, std::string(kAsk) + kLoginTimeout);
+  EXPECT_EQ(wrong.got,
+            std::string(kAsk) + "Ung\xC3\xBCltiges Rufzeichen.\r\n" + kAsk + kLoginTimeout);
+  // A user who gave a call sign in time stays past the login timeout.
+  TcpUser in(h.port);
+  in.Send("QQ1ABC\r");
+  ASSERT_TRUE(in.ReadUntil(kGreeting));
+  usleep(1500000);
+  in.Send("X\r");
+  ASSERT_TRUE(in.ReadUntil("Echo X"));
+  EXPECT_EQ(ext.entries().size(), 2u);
+}
+
+// The user inside who types nothing for --idle-timeout is told and leaves as if they had gone:
+// the extension is told nothing (its session simply ends), and the next waiting user comes in
+// with a fresh session. Waiting is not being idle: the clock of a user runs only inside.
+TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
+  HostFixture h({"--idle-timeout", "2"});
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser a(h.port), b(h.port);
+  a.Send("QQ1ABC\r");
+  ASSERT_TRUE(a.ReadUntil(kGreeting));
+  b.Send("QQ2XYZ\r");
+  ASSERT_TRUE(b.ReadUntil(kBusy));
+  b.Send("ahead\r");
+  // A keeps typing for 3 seconds: not idle, and B waits all that time.
+  for (int i = 0; i < 6; ++i) {
+    usleep(500000);
+    a.Send("X\r");
+  }
+  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 7; }));
+  int64_t quiet = NowMs();
+  ASSERT_TRUE(a.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - quiet, 1500);
+  std::string echoes;
+  for (int i = 0; i < 6; ++i) echoes += "\r\nEcho X\r\nQQ1ABC>";
+  EXPECT_EQ(a.got, std::string(kAsk) + kGreeting + echoes + kIdleTimeout);
+  ASSERT_TRUE(b.ReadUntil("Echo ahead\r\nQQ2XYZ>"));
+  int64_t inside = NowMs();
+  EXPECT_EQ(b.got, std::string(kAsk) + kBusy +
+                       "\r\nHallo\r\n\r\nQQ2XYZ de QQ9HH >\r\nEcho ahead\r\nQQ2XYZ>");
+  ASSERT_TRUE(b.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - inside, 1500);
+  std::vector<EntryFrame> seen = ext.entries();
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_EQ(seen[7], (EntryFrame{1, ""}));  // nothing on A's behalf: B's session start
+  EXPECT_EQ(seen[8], (EntryFrame{2, "ahead\r"}));
+}
+
+// Bytes the kernel holds in the send queue of the TCP connection from local port `from` to
+// local port `to` (both on 127.0.0.1), from /proc/net/tcp; -1 when there is no such connection.
+long TcpSendQueue(int from, int to) {
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X 0100007F:%04X", from, to);
+  std::string table = ReadFile("/proc/net/tcp");
+  size_t at = table.find(want);
+  if (at == std::string::npos) return -1;
+  // "local rem st tx_queue:rx_queue": tx_queue stands after the state's two hex digits.
+  return std::strtol(table.c_str() + at + std::strlen(want) + 4, nullptr, 16);
+}
+
+// A user whose session is over but who reads nothing any more does not keep a place in the user
+// table for ever: what the connection cannot take within a few seconds is dropped with it.
+TEST(HophostTimeouts, LeavingUserWhoReadsNothingIsDroppedInTime) {
+  HostFixture h({"--max-users", "1"});
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
+    FakeExtension::Reply r;  // 255 kB for every other line
+    for (int i = 0; i < 1000; ++i) r.outputs.push_back(Text(std::string(254, 'x') + "\r"));
+    return r;
+  });
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(h.port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  int mine = ntohs(a.sin_port);
+  ASSERT_EQ(send(fd, "QQ1ABC\r", 7, MSG_NOSIGNAL), 7);
+  // Lines until the connection takes no more: the rest of the last answer waits in the host.
+  long queued = -1;
+  for (size_t lines = 1; lines < 40; ++lines) {
+    ASSERT_EQ(send(fd, "X\r", 2, MSG_NOSIGNAL), 2);
+    ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == lines + 1; }));
+    usleep(100000);
+    long now = TcpSendQueue(h.port, mine);
+    if (now == queued) break;
+    queued = now;
+  }
+  ASSERT_GT(queued, 0);
+  ASSERT_EQ(send(fd, "Q\r", 2, MSG_NOSIGNAL), 2);
+  ASSERT_TRUE(h.LogSays("user QQ1ABC leaves (quit", 15000));
+  close(fd);
+  TcpUser next(h.port);
+  ASSERT_TRUE(next.ReadUntil(kAsk));
+}
+
+// The stdio user's session ends the host; so does its idle timeout, with status 0.
+TEST(HophostTimeouts, IdleStdioUserEndsTheHost) {
+  TempDir dir;
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  Process host(Binary("hophost"), {"--stdio", "QQ1ABC", "--wait", "10", "--idle-timeout", "1"},
+               {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
+  FakeExtension ext(dir / "host.sock", EchoScript);
+  EXPECT_EQ(host.Wait(5000), 0);
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(got,
+            "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r\rHallo\r\rQQ1ABC de "
+            "HOPHOST >\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r");
+  close(in[1]);
+  close(out[0]);
+}
+
 TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   TempDir dir;
   std::string sock = dir / "s.sock";
@@ -423,6 +611,15 @@ TEST(HophostOptions, UsageErrorsAndHelp) {
        "hophost: bad value for --tcp-eol: crcr\nTry hophost --help.\n"},
       {{"--bogus"}, 2, "hophost: unknown option: --bogus\nTry hophost --help.\n"},
       {{"--port", "0", "--listen", "localhost"}, 1, "hophost: not an IPv4 address: localhost\n"},
+      {{"--port", "0", "--max-users", "0"},
+       2,
+       "hophost: bad value for --max-users: 0\nTry hophost --help.\n"},
+      {{"--port", "0", "--login-timeout", "0"},
+       2,
+       "hophost: bad value for --login-timeout: 0\nTry hophost --help.\n"},
+      {{"--port", "0", "--idle-timeout", "-1"},
+       2,
+       "hophost: bad value for --idle-timeout: -1\nTry hophost --help.\n"},
   };
   for (const auto& c : cases) {
     RunResult r = test::Run(Binary("hophost"), c.args, dir.path(), {{"HOPHOST", dir / "s"}});

@@ -154,6 +154,25 @@ TEST(Resident, EachUserGetsAFreshSessionAndOnlyOneIsInside) {
   EXPECT_EQ(second.got, kAsk + kGreeting + kFirstMain + kFarewell);
 }
 
+// A user timed out in the middle of a route input leaves the viewer as one who went away does:
+// the next user's session starts afresh (main menu, first prompt, no route kept).
+TEST(Resident, IdleUserIsToldAndTheNextSessionStartsAfresh) {
+  Resident r({"--tcp-charset", "cp437", "--tcp-eol", "cr", "--idle-timeout", "1"});
+  r.GoResident();
+  TcpUser first(r.host.port);
+  first.Send("QQ1ABC\rR\rS\rQQ0AA\rS\r");
+  ASSERT_TRUE(first.ReadToEnd(5000));
+  EXPECT_EQ(first.got, kAsk + kGreeting + kFirstMain + kRoute + "\rStart-Call eingeben >" + kRoute +
+                           "\rStart-Call eingeben >" +
+                           "\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird "
+                           "beendet.\r");
+  TcpUser next(r.host.port);
+  next.Send("QQ1ABC\rR\rE\rQ\r");
+  ASSERT_TRUE(next.ReadToEnd());
+  EXPECT_EQ(next.got, kAsk + kGreeting + kFirstMain + kRoute + "\rZuerst Start-Call eingeben!" +
+                          kRoute + kFarewell);
+}
+
 TEST(Resident, UtfEightAndCrLfByDefault) {
   Resident r(std::vector<std::string>{});
   r.GoResident();

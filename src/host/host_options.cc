@@ -36,6 +36,14 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
       return args[++i];
     };
     auto bad = [&](const std::string& v) { r.error = "bad value for " + a + ": " + v; };
+    auto number = [&](int& field, int low, int high) {
+      if (auto v = value()) {
+        if (auto n = NumberIn(*v, low, high))
+          field = *n;
+        else
+          bad(*v);
+      }
+    };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "-v" || a == "--verbose") {
@@ -78,19 +86,15 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
           (a == "--tcp-eol" ? o.tcp : o.stdio).eol = *e;
       }
     } else if (a == "--wait") {
-      if (auto v = value()) {
-        if (auto n = NumberIn(*v, 0, 86400))
-          o.waitSeconds = *n;
-        else
-          bad(*v);
-      }
+      number(o.waitSeconds, 0, 86400);
     } else if (a == "--entry-timeout") {
-      if (auto v = value()) {
-        if (auto n = NumberIn(*v, 1, 86400))
-          o.entryTimeoutSeconds = *n;
-        else
-          bad(*v);
-      }
+      number(o.entryTimeoutSeconds, 1, 86400);
+    } else if (a == "--login-timeout") {
+      number(o.loginTimeoutSeconds, 1, 86400);
+    } else if (a == "--idle-timeout") {
+      number(o.idleTimeoutSeconds, 0, 86400 * 7);
+    } else if (a == "--max-users") {
+      number(o.maxUsers, 1, kMaxUsersLimit);
     } else if (a == "--port-file") {
       if (auto v = value()) o.portFile = *v;
     } else {
@@ -133,6 +137,13 @@ Host:
                        user who comes in while none is registered is told so and leaves).
   --entry-timeout SEC  how long one entry call may take before the extension counts as gone
                        (default 30).
+  --login-timeout SEC  how long a TCP user may take to give a valid call sign before they are
+                       told so and closed (default 60).
+  --idle-timeout SEC   the user inside an extension who types nothing for SEC seconds is told
+                       so and leaves, and the next waiting user comes in (default 600; 0: no
+                       limit). Waiting users are not idle.
+  --max-users N        users connected or waiting at most (default 16, at most 1000); one more
+                       is told so and sent away.
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
   -v, --verbose        log users and extensions on standard error.
   -h, --help           this text.

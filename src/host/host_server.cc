@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -34,6 +35,10 @@ constexpr std::string_view kGone =
     "\rDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r";
 constexpr std::string_view kTooMany =
     "Zu viele Benutzer. Bitte versuchen Sie es sp\x84ter wieder.\r";
+constexpr std::string_view kLoginTimeout =
+    "\rZeit abgelaufen: kein g\x81ltiges Rufzeichen erhalten. Die Verbindung wird beendet.\r";
+constexpr std::string_view kIdleTimeout =
+    "\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r";
 
 // The far addresses hophost hands out. Nothing calls them: they are tokens.
 constexpr uint16_t kHostSegment = 0xF000;
@@ -48,6 +53,32 @@ int64_t NowMs() {
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
+
+const char* SessionEndName(SessionEnd end) {
+  switch (end) {
+    case SessionEnd::kNone:
+      return "-";
+    case SessionEnd::kQuit:
+      return "quit";
+    case SessionEnd::kLeft:
+      return "left";
+    case SessionEnd::kGone:
+      return "gone";
+    case SessionEnd::kBadCall:
+      return "bad call sign";
+    case SessionEnd::kLoginTimeout:
+      return "login timeout";
+    case SessionEnd::kIdleTimeout:
+      return "idle timeout";
+    case SessionEnd::kNoExtension:
+      return "no extension";
+    case SessionEnd::kExtensionGone:
+      return "extension gone";
+    case SessionEnd::kTooMany:
+      return "too many users";
+  }
+  return "?";
+}
 
 HostServer::~HostServer() {
   for (auto& [id, c] : conns_) close(c.fd);
@@ -76,6 +107,18 @@ std::string HostServer::Open() {
   sigprocmask(SIG_BLOCK, &mask, nullptr);
   signalFd_ = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signalFd_ < 0) return std::string("signalfd: ") + std::strerror(errno);
+
+  // Every user and extension connection holds a descriptor; they must all fit, or accept would
+  // fail (and poll report the listener ready) for ever.
+  rlimit files{};
+  rlim_t need = static_cast<rlim_t>(o_.maxUsers) + kMaxExtensionConnections + 16;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < need) {
+    files.rlim_cur = std::min(need, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < need)
+      return "--max-users " + std::to_string(o_.maxUsers) + " needs " + std::to_string(need) +
+             " file descriptors; the limit is " + std::to_string(files.rlim_max);
+  }
 
   ext_ = ListenExtensionSocket(o_.socketPath);
   if (ext_.fd < 0) return ext_.error;
@@ -117,11 +160,13 @@ void HostServer::AddUser(int inFd, int outFd, bool tcp, std::optional<std::strin
   u.inFd = inFd;
   u.outFd = outFd;
   u.tcp = tcp;
+  u.since = NowMs();
   if (call) {
     u.call = *call;
     Log("user " + u.call + " comes in");
     Enter(id);
   } else {
+    u.loginUntil = u.since + int64_t{o_.loginTimeoutSeconds} * 1000;
     Say(id, kAskCall);
   }
 }
@@ -129,10 +174,11 @@ void HostServer::AddUser(int inFd, int outFd, bool tcp, std::optional<std::strin
 void HostServer::AcceptTcpUser() {
   int fd = accept4(tcpFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  if (users_.size() >= kMaxUsers) {
+  if (users_.size() >= static_cast<size_t>(o_.maxUsers)) {
     std::string text = o_.tcp.ToUser(kTooMany);
     send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     close(fd);
+    Log(std::string("user refused (") + SessionEndName(SessionEnd::kTooMany) + ")");
     return;
   }
   // Answers are written whole; waiting for more to send would only delay them.
@@ -214,8 +260,10 @@ bool HostServer::HandleFrame(int id, const HostFrame& frame) {
   if (const auto* ret = std::get_if<ReturnFrame>(&frame)) {
     int user = pending_->user;
     pending_.reset();
-    if (users_.count(user) != 0) FlushUser(user);
-    if (ret->BL == 1 && users_.count(user) != 0) EndUser(user);
+    if (users_.count(user) == 0) return true;
+    users_[user].activeAt = NowMs();
+    FlushUser(user);
+    if (ret->BL == 1) EndUser(user, SessionEnd::kQuit);
     return true;
   }
   return false;
@@ -260,12 +308,12 @@ void HostServer::CloseExtension(int id) {
   Log("extension gone");
   if (inside_ >= 0) {
     Say(inside_, kGone);
-    EndUser(inside_);
+    EndUser(inside_, SessionEnd::kExtensionGone);
   }
   while (!waiting_.empty()) {
     int u = waiting_.front();
     Say(u, kGone);
-    EndUser(u);
+    EndUser(u, SessionEnd::kExtensionGone);
   }
 }
 
@@ -289,6 +337,7 @@ void HostServer::FlushUser(int id) {
       u.out.erase(0, static_cast<size_t>(r));
   }
   if (u.out.size() > kMaxUserOutput) u.gone = true;
+  if (u.gone && u.end == SessionEnd::kNone) u.end = SessionEnd::kGone;
 }
 
 void HostServer::ReadUser(int id) {
@@ -298,8 +347,10 @@ void HostServer::ReadUser(int id) {
   if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (r <= 0) {
     (r == 0 ? u.eof : u.gone) = true;
+    if (u.end == SessionEnd::kNone) u.end = r == 0 ? SessionEnd::kLeft : SessionEnd::kGone;
     return;
   }
+  u.activeAt = NowMs();
   std::vector<std::string> lines;
   u.assembler.Feed(std::string_view(buf, static_cast<size_t>(r)), lines);
   for (auto& line : lines)
@@ -316,7 +367,7 @@ void HostServer::UserLine(int id, std::string line) {
         return Enter(id);
       }
       Say(id, kBadCall);
-      if (++u.tries >= kCallSignTries) return EndUser(id);
+      if (++u.tries >= kCallSignTries) return EndUser(id, SessionEnd::kBadCall);
       return Say(id, kAskCall);
     case Phase::Waiting:
     case Phase::Inside:
@@ -331,7 +382,7 @@ void HostServer::Enter(int id) {
   User& u = users_[id];
   if (!ExtensionReady() && o_.waitSeconds == 0) {
     Say(id, kNoExtension);
-    return EndUser(id);
+    return EndUser(id, SessionEnd::kNoExtension);
   }
   u.phase = Phase::Waiting;
   waiting_.push_back(id);
@@ -343,9 +394,11 @@ void HostServer::Enter(int id) {
   }
 }
 
-void HostServer::EndUser(int id) {
+void HostServer::EndUser(int id, SessionEnd why) {
   User& u = users_[id];
+  if (u.end == SessionEnd::kNone) u.end = why;
   u.phase = Phase::Closing;
+  u.closeBy = NowMs() + kCloseGraceMs;
   u.lines.clear();
   std::erase(waiting_, id);
   if (inside_ == id) inside_ = -1;
@@ -356,11 +409,13 @@ void HostServer::Advance() {
   // Users who are gone or done leave; the stdio user takes the host with them.
   for (auto it = users_.begin(); it != users_.end();) {
     User& u = it->second;
-    if (!Done(it->first, u)) {
+    if (!Done(it->first, u, now)) {
       ++it;
       continue;
     }
-    Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves");
+    if (u.end == SessionEnd::kNone) u.end = SessionEnd::kLeft;
+    Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves (" +
+        SessionEndName(u.end) + ", " + std::to_string((now - u.since) / 1000) + " s)");
     if (inside_ == it->first) inside_ = -1;
     std::erase(waiting_, it->first);
     if (u.tcp)
@@ -369,13 +424,7 @@ void HostServer::Advance() {
       stop_ = true;
     it = users_.erase(it);
   }
-  if (!ExtensionReady()) {
-    for (int id : std::deque<int>(waiting_))
-      if (now >= users_[id].waitUntil) {
-        Say(id, kNoExtension);
-        EndUser(id);
-      }
-  }
+  CheckTimeouts(now);
   if (pending_ && now >= pending_->deadline) {
     Log("entry call timed out");
     CloseExtension(active_);
@@ -386,6 +435,7 @@ void HostServer::Advance() {
     inside_ = waiting_.front();
     waiting_.pop_front();
     users_[inside_].phase = Phase::Inside;
+    users_[inside_].activeAt = now;
     if (record_.Entry[0] != 0) {
       pending_ = PendingCall{inside_, deadline};
       if (!WriteFrame(conns_[active_].fd, EntryFrame{1, {}})) return CloseExtension(active_);
@@ -403,31 +453,68 @@ void HostServer::Advance() {
   if (!WriteFrame(conns_[active_].fd, EntryFrame{2, text})) CloseExtension(active_);
 }
 
-// A user leaves when the connection broke, when their session is over and said, or when their
-// input has ended and everything they sent has been answered.
-bool HostServer::Done(int id, const User& u) const {
+// The user inside may sit idle up to --idle-timeout once every line of theirs is answered.
+int64_t HostServer::IdleDeadline(int id, const User& u) const {
+  if (u.phase != Phase::Inside || o_.idleTimeoutSeconds == 0 || !u.lines.empty()) return 0;
+  if (pending_ && pending_->user == id) return 0;
+  return u.activeAt + int64_t{o_.idleTimeoutSeconds} * 1000;
+}
+
+void HostServer::CheckTimeouts(int64_t now) {
+  for (auto& [id, u] : users_) {
+    if (u.phase == Phase::AskCall && u.loginUntil != 0 && now >= u.loginUntil) {
+      Say(id, kLoginTimeout);
+      EndUser(id, SessionEnd::kLoginTimeout);
+    }
+    int64_t idle = IdleDeadline(id, u);
+    if (idle != 0 && now >= idle) {
+      Say(id, kIdleTimeout);
+      EndUser(id, SessionEnd::kIdleTimeout);
+    }
+  }
+  if (!ExtensionReady()) {
+    for (int id : std::deque<int>(waiting_))
+      if (now >= users_[id].waitUntil) {
+        Say(id, kNoExtension);
+        EndUser(id, SessionEnd::kNoExtension);
+      }
+  }
+}
+
+// A user leaves when the connection broke, when their session is over and said (or the rest
+// could not be said in time), or when their input has ended and everything they sent has been
+// answered.
+bool HostServer::Done(int id, const User& u, int64_t now) const {
   if (u.gone) return true;
+  if (u.phase == Phase::Closing && now >= u.closeBy) return true;
   if (!u.out.empty()) return false;
   if (u.phase == Phase::Closing) return true;
   bool answering = pending_ && pending_->user == id;
   return u.eof && u.lines.empty() && !answering;
 }
 
+// Until the next deadline, or for ever: poll wakes the loop for everything else.
 int HostServer::PollTimeout() const {
   int64_t now = NowMs();
   int64_t next = -1;
   auto consider = [&](int64_t t) {
-    if (next < 0 || t < next) next = t;
+    if (t != 0 && (next < 0 || t < next)) next = t;
   };
   if (pending_) consider(pending_->deadline);
   if (!ExtensionReady())
     for (int id : waiting_) consider(users_.at(id).waitUntil);
-  for (const auto& [id, u] : users_)
-    if (Done(id, u)) consider(now);
-  // Lines waiting while nothing is in progress are handed over at once.
-  if (ExtensionReady() && !pending_ && (inside_ >= 0 || !waiting_.empty())) consider(now);
+  for (const auto& [id, u] : users_) {
+    if (Done(id, u, now)) consider(now);
+    if (u.phase == Phase::AskCall) consider(u.loginUntil);
+    if (u.phase == Phase::Closing) consider(u.closeBy);
+    consider(IdleDeadline(id, u));
+  }
+  // Work that Advance left: a user to let in, or a line to hand over.
+  if (ExtensionReady() && !pending_) {
+    if (inside_ < 0 ? !waiting_.empty() : !users_.at(inside_).lines.empty()) consider(now);
+  }
   if (next < 0) return -1;
-  return static_cast<int>(std::max<int64_t>(0, next - now));
+  return static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, next - now), 1 << 30));
 }
 
 void HostServer::BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<char, int>>& who) {

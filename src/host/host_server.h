@@ -17,12 +17,27 @@
 
 namespace hop {
 
-inline constexpr size_t kMaxUsers = 16;
 inline constexpr size_t kMaxExtensionConnections = 8;
 inline constexpr size_t kMaxQueuedLines = 16;      // more: stop reading from that user
 inline constexpr size_t kMaxUserOutput = 1 << 20;  // a user who reads nothing is dropped
 inline constexpr int kCallSignTries = 3;
-inline constexpr size_t kFlushAt = 4096;  // output collected during an entry call
+inline constexpr size_t kFlushAt = 4096;        // output collected during an entry call
+inline constexpr int64_t kCloseGraceMs = 5000;  // a leaving user's last output may take that long
+
+// Why a user's connection ended. Set once, where it happens, and logged when the user leaves.
+enum class SessionEnd {
+  kNone,
+  kQuit,           // the extension ended the session (the user chose Q)
+  kLeft,           // the user's input ended
+  kGone,           // the connection broke, or the user read nothing for too long
+  kBadCall,        // no valid call sign in three tries
+  kLoginTimeout,   // no valid call sign within --login-timeout
+  kIdleTimeout,    // nothing typed inside for --idle-timeout
+  kNoExtension,    // none registered (within --wait)
+  kExtensionGone,  // the extension went away or stopped answering
+  kTooMany,        // refused: --max-users reached
+};
+const char* SessionEndName(SessionEnd end);
 
 class HostServer {
  public:
@@ -44,9 +59,14 @@ class HostServer {
     std::deque<std::string> lines;  // complete lines, code page 437
     std::string out;                // bytes not yet written
     int tries = 0;
-    int64_t waitUntil = 0;  // while waiting for an extension to register
-    bool eof = false;       // input ended: the lines already sent are still handled
-    bool gone = false;      // connection broken: leaves at once
+    int64_t since = 0;       // connected
+    int64_t loginUntil = 0;  // asked for the call sign: told and closed when it passes
+    int64_t waitUntil = 0;   // while waiting for an extension to register
+    int64_t activeAt = 0;    // inside: the last input, or the end of the last answer
+    int64_t closeBy = 0;     // closing: dropped then even when output is left
+    SessionEnd end = SessionEnd::kNone;
+    bool eof = false;   // input ended: the lines already sent are still handled
+    bool gone = false;  // connection broken: leaves at once
   };
   struct ExtensionConn {
     int fd = -1;
@@ -72,9 +92,11 @@ class HostServer {
   void UserLine(int id, std::string line);
   void Enter(int id);
   void Say(int id, std::string_view cp437, bool flush = true);
-  void EndUser(int id);
+  void EndUser(int id, SessionEnd why);
   void Advance();
-  bool Done(int id, const User& u) const;
+  void CheckTimeouts(int64_t now);
+  int64_t IdleDeadline(int id, const User& u) const;  // 0: none
+  bool Done(int id, const User& u, int64_t now) const;
   void Log(const std::string& text) const;
   bool ExtensionReady() const { return active_ >= 0; }
   const UserCodec& CodecOf(const User& u) const { return u.tcp ? o_.tcp : o_.stdio; }
