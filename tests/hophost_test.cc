@@ -554,6 +554,134 @@ TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   EXPECT_EQ(ReadFile(plain), "keep me");
 }
 
+// Arguments for /usr/bin/unshare that run `program` with /tmp replaced by `fakeTmp` (a bind
+// mount in a mount namespace of its own), so that a test can prepare /tmp/hophost-<uid>.
+std::vector<std::string> UnderFakeTmp(const std::string& fakeTmp, const std::string& program,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-m",    "sh",   "-c", "mount --bind \"$0\" /tmp && exec \"$@\"",
+                                  fakeTmp, program};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+const char kUnshare[] = "/usr/bin/unshare";
+
+// A /tmp of the test's own with a data directory /tmp/data in it that hopwatch finds.
+struct FakeTmp {
+  FakeTmp() {
+    mkdir(tmp.c_str(), 0700);
+    chmod(tmp.c_str(), 01777);
+    mkdir((tmp + "/data").c_str(), 0700);
+    WriteFile(tmp + "/data/Hopwatch.STN", "QQ0AA    ,1,OK,9310,DI,FN,RM,,1200,,,,\r\n");
+    WriteFile(tmp + "/data/Hopwatch.LNK", "");
+    test::Run(Binary("hopbuild"), {}, tmp + "/data");
+  }
+  std::string own() const { return tmp + "/hophost-" + std::to_string(getuid()); }
+  // hopwatch without parameters, as seen from inside.
+  RunResult Viewer() const {
+    return test::Run(kUnshare, UnderFakeTmp(tmp, Binary("hopwatch"), {}), dir.path(),
+                     {{"DIGIDATA", "/tmp/data"}});
+  }
+  TempDir dir;
+  std::string tmp = dir / "tmp";
+};
+
+// Without HOPHOST and XDG_RUNTIME_DIR the socket lives in /tmp/hophost-<uid>/, a directory that
+// hophost makes with mode 0700; the viewer finds the host there.
+TEST(HophostSocket, DefaultSocketLivesInAPrivateDirectory) {
+  if (geteuid() != 0 || !FileExists(kUnshare)) GTEST_SKIP() << "needs root for a /tmp of its own";
+  FakeTmp t;
+  Process host(
+      kUnshare,
+      UnderFakeTmp(t.tmp, Binary("hophost"), {"--port", "0", "--port-file", "/tmp/port", "-v"}), {},
+      t.dir / "log");
+  ASSERT_TRUE(WaitFor([&] { return FileExists(t.tmp + "/port"); }));
+  struct stat st {};
+  ASSERT_EQ(lstat(t.own().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(lstat((t.own() + "/hophost.sock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  RunResult viewer = t.Viewer();
+  EXPECT_EQ(viewer.status, 0);
+  EXPECT_EQ(viewer.out, "");  // registered and resident
+  EXPECT_TRUE(WaitFor(
+      [&] { return ReadFile(t.dir / "log").find("extension registered") != std::string::npos; }));
+}
+
+// Anything another user could have put at /tmp/hophost-<uid> first: hophost refuses to start
+// with a clear message and leaves it alone; the viewer never connects to a socket in it and runs
+// as a command-line program.
+TEST(HophostSocket, SquattedSocketDirectoryIsRefusedByBothPrograms) {
+  if (geteuid() != 0 || !FileExists(kUnshare)) GTEST_SKIP() << "needs root for a /tmp of its own";
+  const std::string tail =
+      "; not using it for the socket (remove it, or name another socket with HOPHOST or "
+      "--socket)\n";
+  const std::string inside = "/tmp/hophost-" + std::to_string(getuid());
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& place, const std::string& tmp)> squat;
+    std::string why;
+  } cases[] = {
+      {"a file", [](const std::string& p, const std::string&) { WriteFile(p, "squat"); },
+       " is not a directory"},
+      {"another user's directory",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0700);
+         chown(p.c_str(), 65534, 65534);
+       },
+       " belongs to user 65534, not to user 0"},
+      {"a directory everybody may write to",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0700);
+         chmod(p.c_str(), 0777);
+       },
+       " may be written by other users (mode 0777)"},
+      {"a symbolic link to a private directory",
+       [](const std::string& p, const std::string& tmp) {
+         mkdir((tmp + "/elsewhere").c_str(), 0700);
+         symlink((tmp + "/elsewhere").c_str(), p.c_str());
+       },
+       " is not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTmp t;
+    c.squat(t.own(), t.tmp);
+    struct stat before {};
+    ASSERT_EQ(lstat(t.own().c_str(), &before), 0);
+    Process host(kUnshare, UnderFakeTmp(t.tmp, Binary("hophost"), {"--port", "0"}), {},
+                 t.dir / "log");
+    EXPECT_EQ(host.Wait(5000), 1);
+    EXPECT_EQ(ReadFile(t.dir / "log"), "hophost: " + inside + c.why + tail);
+    struct stat after {};
+    ASSERT_EQ(lstat(t.own().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(ReadFile(t.own()), "squat");
+    }
+    // A listener planted in the place: the viewer must not speak to it.
+    int planted = -1;
+    struct stat dir {};
+    if (stat(t.own().c_str(), &dir) == 0 && S_ISDIR(dir.st_mode)) {
+      planted = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::snprintf(a.sun_path, sizeof a.sun_path, "%s/hophost.sock", t.own().c_str());
+      ASSERT_EQ(bind(planted, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(listen(planted, 4), 0);
+    }
+    RunResult viewer = t.Viewer();
+    EXPECT_EQ(viewer.status, 0);
+    EXPECT_NE(viewer.out.find("Anleitung:"), std::string::npos);
+    if (planted >= 0) {
+      EXPECT_LT(accept(planted, nullptr, nullptr), 0);  // nobody connected
+      close(planted);
+    }
+  }
+}
+
 // The socket's mode keeps other users out; a peer of another user that gets through all the
 // same (here the socket is opened to everybody) is closed before it is answered.
 TEST(HophostSocket, PeerOfAnotherUserIsNotAnswered) {

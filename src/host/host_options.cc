@@ -130,9 +130,11 @@ Users:
 Host:
   --call CALL          the host's own call, shown where a prompt says %y (default HOPHOST).
   --socket PATH        the extension socket (default: $HOPHOST, else
-                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>.sock). It is
-                       created with mode 0600. A socket left behind by a host that is gone is
-                       replaced; a running host's socket and any other file are left alone.
+                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>/hophost.sock in
+                       a directory of mode 0700 that hophost creates, and uses only when it is
+                       its user's and nobody else may write to it). The socket is created with
+                       mode 0600. A socket left behind by a host that is gone is replaced; a
+                       running host's socket and any other file are left alone.
   --wait SECONDS       how long a user may wait for an extension to register (default 0: a
                        user who comes in while none is registered is told so and leaves).
   --entry-timeout SEC  how long one entry call may take before the extension counts as gone
