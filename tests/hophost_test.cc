@@ -5,6 +5,7 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <set>
 
 #include "host_harness.h"
 
@@ -20,6 +21,8 @@ FakeExtension::Reply EchoScript(const EntryFrame& e) {
 
 const char kAsk[] = "Bitte Rufzeichen eingeben: ";
 const char kGreeting[] = "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >";
+const char kBusy[] =
+    "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r\n";
 
 TEST(HophostUsers, TcpUserRunsAWholeSessionWithConvertedText) {
   HostFixture h;
@@ -194,6 +197,7 @@ TEST(HophostRobustness, GarbageFramesEndOnlyThatConnection) {
       std::string("\x03\x01\x00\x01", 4),      // an entry call, host to viewer only
       std::string(100000, 'x'),
   };
+  std::vector<uint16_t> answers;
   for (const std::string& g : garbage) {
     int fd = ConnectHostSocket(h.socket());
     ASSERT_GE(fd, 0);
@@ -204,22 +208,51 @@ TEST(HophostRobustness, GarbageFramesEndOnlyThatConnection) {
     EXPECT_LE(read(fd, &c, 1), 0);  // closed by the host (a reset when input was left unread)
     close(fd);
   }
-  // A second registration while one is active is refused; the install check still answers.
+  // A connection registers once: a second DF00h on it is refused; the install check still
+  // answers.
   int fd = ConnectHostSocket(h.socket());
-  WriteFrame(fd, CallFrame{kInstallCheck, std::nullopt});
-  ReadResult check = ReadFrame(fd, 5000);
-  ASSERT_EQ(check.status, ReadStatus::kFrame);
-  EXPECT_EQ(std::get<AnswerFrame>(check.frame).AX, kHostPresent);
-  WriteFrame(fd, CallFrame{kRegister, RegistrationRecord{}});
-  ReadResult reg = ReadFrame(fd, 5000);
-  ASSERT_EQ(reg.status, ReadStatus::kFrame);
-  EXPECT_NE(std::get<AnswerFrame>(reg.frame).AX, kHostPresent);
+  for (uint16_t ax : {kInstallCheck, kRegister, kRegister, kInstallCheck}) {
+    CallFrame call{ax, std::nullopt};
+    if (ax == kRegister) call.Record = RegistrationRecord{};
+    WriteFrame(fd, call);
+    ReadResult r = ReadFrame(fd, 5000);
+    ASSERT_EQ(r.status, ReadStatus::kFrame);
+    answers.push_back(std::get<AnswerFrame>(r.frame).AX);
+  }
+  EXPECT_EQ(answers, (std::vector<uint16_t>{kHostPresent, kHostPresent, 0, kHostPresent}));
   close(fd);
 
   TcpUser u(h.port);
   u.Send("QQ1ABC\rX\r");
   ASSERT_TRUE(u.ReadUntil("Echo X"));
   EXPECT_TRUE(h.host->Running());
+}
+
+// The calls after DF00h belong to the connection whose record the host took: from a connection
+// that has not registered, DF01h and DF05h are refused, and it never becomes a place for users.
+TEST(HophostRobustness, CallsOfAConnectionWithoutARegistrationAreRefused) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  ASSERT_TRUE(ext.registered());
+  int fd = ConnectHostSocket(h.socket());
+  std::vector<uint16_t> answers;
+  for (uint16_t ax : {kHostCallDF05, kHostCallDF01, kInstallCheck, kHostCallDF02, kHostCallDF05}) {
+    WriteFrame(fd, CallFrame{ax, std::nullopt});
+    ReadResult r = ReadFrame(fd, 5000);
+    ASSERT_EQ(r.status, ReadStatus::kFrame);
+    answers.push_back(std::get<AnswerFrame>(r.frame).AX);
+  }
+  EXPECT_EQ(answers, (std::vector<uint16_t>{0, 0, kHostPresent, kHostPresent, 0}));
+  // Users still reach the registered viewer, and only it: a second user waits for it.
+  TcpUser u(h.port), second(h.port);
+  u.Send("QQ1ABC\rX\r");
+  ASSERT_TRUE(u.ReadUntil("Echo X"));
+  second.Send("QQ2XYZ\r");
+  ASSERT_TRUE(second.ReadUntil(kBusy));
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 200), 0);  // no entry call reached the other connection
+  close(fd);
+  EXPECT_EQ(ext.entries().size(), 2u);
 }
 
 TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
@@ -328,8 +361,6 @@ TEST(HophostUsers, SeventeenthUserIsSentAway) {
   }));
 }
 
-const char kBusy[] =
-    "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r\n";
 const char kLoginTimeout[] =
     "\r\nZeit abgelaufen: kein g\xC3\xBCltiges Rufzeichen erhalten. Die Verbindung wird "
     "beendet.\r\n";
@@ -448,6 +479,90 @@ long TcpSendQueue(int from, int to) {
   if (at == std::string::npos) return -1;
   // "local rem st tx_queue:rx_queue": tx_queue stands after the state's two hex digits.
   return std::strtol(table.c_str() + at + std::strlen(want) + 4, nullptr, 16);
+}
+
+// An echo that names the extension that answers.
+FakeExtension::Script NamedEcho(const std::string& name) {
+  return [name](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 1) return {{Text("\r" + name + "\r"), Text("%c>", 1)}, 0};
+    if (e.Text == "Q\r") return {{Text("\r73 " + name + "\r")}, 1};
+    return {{Text("\r" + name + " " + e.Text), Text("%c>", 1)}, 0};
+  };
+}
+
+// Several extensions register at once, each with a number of its own. Each user goes into a free
+// one (the one free longest first) and gets only that one's answers; when all are busy users
+// wait, first come first served, for the next that comes free.
+TEST(HophostManyViewers, UsersGoToFreeViewersAndWaitInTurnWhenAllAreBusy) {
+  HostFixture h;
+  FakeExtension a(h.socket(), NamedEcho("A"));
+  FakeExtension b(h.socket(), NamedEcho("B"));
+  FakeExtension c(h.socket(), NamedEcho("C"));
+  ASSERT_TRUE(a.registered() && b.registered() && c.registered());
+  std::set<int> numbers = {a.number(), b.number(), c.number()};
+  EXPECT_EQ(numbers.size(), 3u);
+  std::vector<std::unique_ptr<TcpUser>> u;
+  const char* calls[] = {"QQ1AAA", "QQ1BBB", "QQ1CCC", "QQ1DDD", "QQ1EEE"};
+  for (int i = 0; i < 3; ++i) {
+    u.push_back(std::make_unique<TcpUser>(h.port));
+    u[i]->Send(std::string(calls[i]) + "\r");
+    ASSERT_TRUE(u[i]->ReadUntil(std::string(calls[i]) + ">"));
+  }
+  EXPECT_EQ(u[0]->got, std::string(kAsk) + "\r\nA\r\nQQ1AAA>");
+  EXPECT_EQ(u[1]->got, std::string(kAsk) + "\r\nB\r\nQQ1BBB>");
+  EXPECT_EQ(u[2]->got, std::string(kAsk) + "\r\nC\r\nQQ1CCC>");
+  for (int i = 3; i < 5; ++i) {
+    u.push_back(std::make_unique<TcpUser>(h.port));
+    u[i]->Send(std::string(calls[i]) + "\r");
+    ASSERT_TRUE(u[i]->ReadUntil(kBusy));
+  }
+  u[4]->Send("late\r");
+  u[3]->Send("early\r");
+  // Lines go to each user's own extension.
+  for (int i = 0; i < 3; ++i) u[i]->Send("x\r");
+  ASSERT_TRUE(u[0]->ReadUntil("A x\r\nQQ1AAA>"));
+  ASSERT_TRUE(u[2]->ReadUntil("C x\r\nQQ1CCC>"));
+  ASSERT_TRUE(u[1]->ReadUntil("B x\r\nQQ1BBB>"));
+  // B comes free: the user who waited longest goes into it; the other goes on waiting.
+  u[1]->Send("Q\r");
+  ASSERT_TRUE(u[1]->ReadToEnd());
+  ASSERT_TRUE(u[3]->ReadUntil("B early\r\nQQ1DDD>"));
+  EXPECT_EQ(u[3]->got, std::string(kAsk) + kBusy + "\r\nB\r\nQQ1DDD>\r\nB early\r\nQQ1DDD>");
+  EXPECT_EQ(u[4]->got, std::string(kAsk) + kBusy);
+  // A user who just goes away frees their extension as well, with nothing else happening.
+  u[2]->Close();
+  ASSERT_TRUE(u[4]->ReadUntil("C late\r\nQQ1EEE>"));
+  EXPECT_EQ(u[4]->got, std::string(kAsk) + kBusy + "\r\nC\r\nQQ1EEE>\r\nC late\r\nQQ1EEE>");
+  // Each extension saw whole sessions of its own users only.
+  EXPECT_EQ(b.entries(),
+            (std::vector<EntryFrame>{{1, ""}, {2, "x\r"}, {2, "Q\r"}, {1, ""}, {2, "early\r"}}));
+  EXPECT_EQ(c.entries(), (std::vector<EntryFrame>{{1, ""}, {2, "x\r"}, {1, ""}, {2, "late\r"}}));
+}
+
+// One extension that goes away takes only its own user with it: the other users go on, and
+// those waiting go to the extensions that are left.
+TEST(HophostManyViewers, AViewerThatGoesAffectsOnlyItsOwnUser) {
+  HostFixture h;
+  auto a = std::make_unique<FakeExtension>(h.socket(), NamedEcho("A"));
+  FakeExtension b(h.socket(), NamedEcho("B"));
+  TcpUser first(h.port), second(h.port), third(h.port);
+  first.Send("QQ1AAA\r");
+  ASSERT_TRUE(first.ReadUntil("QQ1AAA>"));
+  second.Send("QQ1BBB\r");
+  ASSERT_TRUE(second.ReadUntil("QQ1BBB>"));
+  third.Send("QQ1CCC\r");
+  ASSERT_TRUE(third.ReadUntil(kBusy));
+  a->Stop();
+  ASSERT_TRUE(first.ReadToEnd());
+  EXPECT_EQ(first.got, std::string(kAsk) + "\r\nA\r\nQQ1AAA>" +
+                           "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird "
+                           "beendet.\r\n");
+  second.Send("y\r");
+  ASSERT_TRUE(second.ReadUntil("B y\r\nQQ1BBB>"));
+  EXPECT_EQ(third.got, std::string(kAsk) + kBusy);  // still waiting, not sent away
+  second.Send("Q\r");
+  ASSERT_TRUE(third.ReadUntil("\r\nB\r\nQQ1CCC>"));
+  EXPECT_TRUE(h.host->Running());
 }
 
 // A user whose session is over but who reads nothing any more does not keep a place in the user
