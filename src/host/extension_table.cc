@@ -130,7 +130,7 @@ void ExtensionTable::Read(int id) {
   auto it = conns_.find(id);
   if (it == conns_.end()) return;
   Connection& c = it->second;
-  char buf[2 * kMaxFrameSize];
+  char buf[16384];  // a whole answer of many frames in one read
   ssize_t r = read(c.fd, buf, sizeof buf);
   if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (r <= 0) return Close(id, "closed");

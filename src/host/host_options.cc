@@ -111,7 +111,8 @@ std::string HostHelpText() {
   return R"(Usage: hophost [options] (--port PORT | --stdio CALL)
 
 A small host terminal program for hopwatch: resident hopwatch registers with it over a local
-socket, and remote users reach hopwatch's menus through it, one user at a time.
+socket, and remote users reach hopwatch's menus through it. Several hopwatch may register; each
+serves one user at a time, and users wait, first come first served, for the next free one.
 
 Users:
   --port PORT          accept users over TCP on PORT (0: any free port). A TCP user is asked
@@ -151,7 +152,8 @@ Host:
   -h, --help           this text.
 
 Start hophost first, then hopwatch without parameters (with the same HOPHOST, if set): it
-registers, returns at once and stays in the background until hophost ends.
+registers, returns at once and stays in the background until hophost ends. Start hopwatch N
+times for N users at once.
 )";
 }
 
