@@ -279,9 +279,9 @@ bool RunSteps(TcpUser& u, const std::vector<DialogueStep>& steps, size_t from, s
 }
 
 // From the host's log: nobody waited while a viewer was free. A user told to wait found every
-// free viewer taken by users ahead of them, and after every round of the server loop that let
-// users in, no viewer stayed free while somebody waited. Lines of the loop's own round ("free",
-// "goes into", "leaves") stand between the lines of what it read ("comes in", "waits").
+// free viewer taken by users ahead of them, and after a round of the server loop that let users
+// in ("goes into", "leaves"), no viewer stayed free while somebody waited when the next user
+// came in ("comes in", "waits": what the loop read).
 std::string WaitedWhileAViewerWasFree(const std::string& log) {
   std::set<std::string> free;
   std::vector<std::string> waiting;  // came in, not yet inside
@@ -302,8 +302,8 @@ std::string WaitedWhileAViewerWasFree(const std::string& log) {
     } else if (line.ends_with(" waits")) {
       if (free.size() > waiting.size() - 1) return "waits while a viewer is free: " + line;
     } else if (line.ends_with(" free")) {
-      free.insert(word(line, 2));
-      afterRound = true;
+      free.insert(word(line, 2));  // taken in the next round at the latest
+      afterRound = false;
     } else if (line.find(" goes into extension ") != std::string::npos) {
       free.erase(word(line, 6));
       std::erase(waiting, word(line, 2));
@@ -418,7 +418,7 @@ TEST(Resident, HostStaysFlatOver2000SessionsOnFourViewers) {
     return failed.load();
   };
   ASSERT_EQ(sessions(200), 0);
-  long rss = ProcStatusKb(host, "VmRSS");
+  [[maybe_unused]] long rss = ProcStatusKb(host, "VmRSS");
   int fds = ProcFdCount(host);
   ASSERT_EQ(sessions(1800), 0);
   EXPECT_TRUE(WaitFor([&] { return ProcFdCount(host) == fds; }))

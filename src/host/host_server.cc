@@ -151,7 +151,9 @@ void HostServer::Dispatch(Source source, int id) {
       AcceptTcpUser();
       break;
     case Source::kExtension:
+      // At once, so that a user who comes in the same round finds the viewers as they are.
       extensions_.Read(id);
+      HandleExtensionEvents();
       break;
     case Source::kUserIn:
       ReadUser(id);
