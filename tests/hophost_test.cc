@@ -1,5 +1,6 @@
-// hophost with scripted extensions: what TCP and stdio users receive, one user at a time,
-// bounded lines, broken or hostile peers, and the extension socket's safety.
+// hophost with scripted extensions: what TCP and stdio users receive, one user at a time in each
+// of several extensions, timeouts, bounded lines, broken or hostile peers, and the extension
+// socket's safety.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -271,7 +272,7 @@ TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
   ASSERT_TRUE(early.ReadToEnd());
   EXPECT_NE(early.got.find("kein Programm angemeldet"), std::string::npos);
   close(fd);
-  // The host notices the close in its own time; until then a new registration is refused.
+  // The next extension registers beside the abandoned one (gone once the host notices).
   std::unique_ptr<FakeExtension> ext;
   ASSERT_TRUE(WaitFor([&] {
     ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);

@@ -1,6 +1,7 @@
 // hopwatch resident behind hophost, with real processes: registration and going resident,
-// whole remote sessions over TCP, one user at a time, memory over many sessions, and a viewer
-// that is killed while a user is inside. Also: a host refusing one of the five calls.
+// whole remote sessions over TCP, one user at a time in each viewer, several viewers at once,
+// memory over many sessions, and a viewer that is killed while a user is inside. Also: a host
+// refusing one of the five calls.
 #include <gtest/gtest.h>
 #include <sys/un.h>
 
