@@ -694,8 +694,8 @@ struct FakeTmp {
   std::string own() const { return tmp + "/hophost-" + std::to_string(getuid()); }
   // hopwatch without parameters, as seen from inside.
   RunResult Viewer() const {
-    return test::Run(kUnshare, UnderFakeTmp(tmp, Binary("hopwatch"), {}), dir.path(),
-                     {{"DIGIDATA", "/tmp/data"}});
+    return RunLeavingBackground(kUnshare, UnderFakeTmp(tmp, Binary("hopwatch"), {}),
+                                {{"DIGIDATA", "/tmp/data"}}, dir.path(), "viewer");
   }
   TempDir dir;
   std::string tmp = dir / "tmp";
