@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,42 @@ inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000) {
     usleep(10000);
   }
   return ready();
+}
+
+// CPU time (user and system) a process has used so far, in milliseconds; -1 when it is gone.
+inline long ProcCpuMs(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return -1;
+  // After the command's ")": state is field 3, utime and stime are fields 14 and 15.
+  std::vector<std::string> fields;
+  size_t pos = at + 2;
+  while (pos < stat.size() && fields.size() < 13) {
+    size_t end = stat.find(' ', pos);
+    fields.push_back(stat.substr(pos, end - pos));
+    pos = end == std::string::npos ? stat.size() : end + 1;
+  }
+  if (fields.size() < 13) return -1;
+  long ticks = std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// A "Vm..." figure of /proc/PID/status in kB, -1 when absent.
+inline long ProcStatusKb(pid_t pid, const std::string& field) {
+  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return -1;
+  return std::atol(status.c_str() + at + field.size() + 2);
+}
+
+// How many descriptors a process holds open.
+inline int ProcFdCount(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
 }
 
 // A program running in the background; SIGKILLed when the object goes.

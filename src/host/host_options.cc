@@ -36,6 +36,14 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
       return args[++i];
     };
     auto bad = [&](const std::string& v) { r.error = "bad value for " + a + ": " + v; };
+    auto number = [&](int& field, int low, int high) {
+      if (auto v = value()) {
+        if (auto n = NumberIn(*v, low, high))
+          field = *n;
+        else
+          bad(*v);
+      }
+    };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "-v" || a == "--verbose") {
@@ -78,19 +86,15 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
           (a == "--tcp-eol" ? o.tcp : o.stdio).eol = *e;
       }
     } else if (a == "--wait") {
-      if (auto v = value()) {
-        if (auto n = NumberIn(*v, 0, 86400))
-          o.waitSeconds = *n;
-        else
-          bad(*v);
-      }
+      number(o.waitSeconds, 0, 86400);
     } else if (a == "--entry-timeout") {
-      if (auto v = value()) {
-        if (auto n = NumberIn(*v, 1, 86400))
-          o.entryTimeoutSeconds = *n;
-        else
-          bad(*v);
-      }
+      number(o.entryTimeoutSeconds, 1, 86400);
+    } else if (a == "--login-timeout") {
+      number(o.loginTimeoutSeconds, 1, 86400);
+    } else if (a == "--idle-timeout") {
+      number(o.idleTimeoutSeconds, 0, 86400 * 7);
+    } else if (a == "--max-users") {
+      number(o.maxUsers, 1, kMaxUsersLimit);
     } else if (a == "--port-file") {
       if (auto v = value()) o.portFile = *v;
     } else {
@@ -107,7 +111,8 @@ std::string HostHelpText() {
   return R"(Usage: hophost [options] (--port PORT | --stdio CALL)
 
 A small host terminal program for hopwatch: resident hopwatch registers with it over a local
-socket, and remote users reach hopwatch's menus through it, one user at a time.
+socket, and remote users reach hopwatch's menus through it. Several hopwatch may register; each
+serves one user at a time, and users wait, first come first served, for the next free one.
 
 Users:
   --port PORT          accept users over TCP on PORT (0: any free port). A TCP user is asked
@@ -126,24 +131,35 @@ Users:
 Host:
   --call CALL          the host's own call, shown where a prompt says %y (default HOPHOST).
   --socket PATH        the extension socket (default: $HOPHOST, else
-                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>.sock). It is
-                       created with mode 0600. A socket left behind by a host that is gone is
-                       replaced; a running host's socket and any other file are left alone.
+                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>/hophost.sock in
+                       a directory of mode 0700 that hophost creates, and uses only when it is
+                       its user's and nobody else may write to it). The socket is created with
+                       mode 0600. A socket left behind by a host that is gone is replaced; a
+                       running host's socket and any other file are left alone.
   --wait SECONDS       how long a user may wait for an extension to register (default 0: a
                        user who comes in while none is registered is told so and leaves).
   --entry-timeout SEC  how long one entry call may take before the extension counts as gone
                        (default 30).
+  --login-timeout SEC  how long a TCP user may take to give a valid call sign before they are
+                       told so and closed (default 60).
+  --idle-timeout SEC   the user inside an extension who types nothing for SEC seconds is told
+                       so and leaves, and the next waiting user comes in (default 600; 0: no
+                       limit). Waiting users are not idle.
+  --max-users N        users connected or waiting at most (default 16, at most 1000); one more
+                       is told so and sent away.
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
   -v, --verbose        log users and extensions on standard error.
   -h, --help           this text.
   --version            the version.
 
 Start hophost first, then hopwatch without parameters (with the same HOPHOST, if set): it
-registers, returns at once and stays in the background until hophost ends.
+registers, returns at once and stays in the background until hophost ends. Start hopwatch N
+times for N users at once.
 
 Environment:
   HOPHOST              the extension socket, unless --socket is given.
-  XDG_RUNTIME_DIR      the folder of the default socket when HOPHOST is not set.
+  XDG_RUNTIME_DIR      the folder of the default socket when HOPHOST is not set (without it:
+                       /tmp/hophost-<uid>/, see --socket).
   NOTIFY_SOCKET        set by systemd for a notify service: hophost reports there that it
                        is ready once its sockets listen.
 

@@ -8,6 +8,8 @@
 
 namespace hop {
 
+inline constexpr int kMaxUsersLimit = 1000;  // the largest --max-users
+
 struct HostOptions {
   std::string socketPath;   // the extension socket
   std::optional<int> port;  // TCP users; 0 picks a free port
@@ -18,6 +20,9 @@ struct HostOptions {
   UserCodec stdio{ConsoleCharset::Named("CP437"), "\r"};
   int waitSeconds = 0;           // how long a user may wait for an extension to register
   int entryTimeoutSeconds = 30;  // an entry call that takes longer: the extension is gone
+  int loginTimeoutSeconds = 60;  // a TCP user without a valid call sign by then is closed
+  int idleTimeoutSeconds = 600;  // the user inside who typed nothing that long leaves; 0: never
+  int maxUsers = 16;             // users connected or waiting, at most
   std::string portFile;          // written with the TCP port once listening
   bool verbose = false;
   bool help = false;

@@ -44,7 +44,7 @@ bool HostIsOwnUser(int fd) {
 // In the child: registers; on success detaches, reports and serves until the host closes the
 // socket. On failure the child ends at once, printing nothing; the started process goes on.
 void ServeAsResident(Viewer& v, int report) {
-  int fd = ConnectHostSocket(HostSocketPathFromEnvironment());
+  int fd = ConnectTrustedHostSocket(HostSocketPathFromEnvironment());
   if (fd >= 0 && !HostIsOwnUser(fd)) {
     close(fd);
     fd = -1;
