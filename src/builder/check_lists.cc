@@ -195,10 +195,12 @@ void ListCheck::ReadStations(const ListSource& src) {
   // The slots by call, for the lookups of presence and the entries of one call.
   byCall_.resize(static_cast<size_t>(m_.stationsTaken));
   for (int i = 0; i < m_.stationsTaken; ++i) byCall_[static_cast<size_t>(i)] = i + 1;
-  std::stable_sort(byCall_.begin(), byCall_.end(), [&](int a, int b) {
-    return CompareText(t_.stations[static_cast<size_t>(a)].Call,
-                       t_.stations[static_cast<size_t>(b)].Call) < 0;
-  });
+  if (!inOrder_) {
+    std::stable_sort(byCall_.begin(), byCall_.end(), [&](int a, int b) {
+      return CompareText(t_.stations[static_cast<size_t>(a)].Call,
+                         t_.stations[static_cast<size_t>(b)].Call) < 0;
+    });
+  }
 }
 
 void ListCheck::StationLine(const std::string& line, int lineNo, Place at) {
@@ -458,6 +460,7 @@ void ListCheck::LinkCall(const CheckedLink& link, std::string_view field, char w
 // of two swapped lines the second is named, as the build's warning names it. Each is named
 // once, with the call it belongs behind.
 void ListCheck::CheckStationOrder() {
+  if (inOrder_) return;
   const int n = m_.stationsTaken;
   auto call = [&](int slot) -> const std::string& {
     return t_.stations[static_cast<size_t>(slot)].Call;
@@ -639,7 +642,6 @@ std::optional<double> ValidLinkBaud(std::string_view text) {
 
 ListsModel CheckLists(BuilderTables& t, const ListSource& stations, const ListSource& links,
                       FindingList& findings) {
-  t.keepTexts = false;
   ReserveTables(t);
   t.stations[0].Call = "?";
   ListCheck check(t, findings);

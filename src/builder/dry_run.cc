@@ -582,7 +582,6 @@ int DryRunner::Run(OutputSink& out) {
       StopForUpdateFile(out, updateName_, " kann nicht bearbeitet werden.", err);
   }
   ModelCurrentLists();
-  t_.keepTexts = true;
   ReserveTables(t_);
   t_.stations[0].Call = "?";
   if (StationPass()) {
