@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "builder/fields.h"
+#include "builder/link_updates.h"
 #include "builder/read_link_list.h"
 #include "builder/read_station_list.h"
 #include "builder/reserve_tables.h"
@@ -103,6 +104,8 @@ class ListCheck {
   ListCheck(BuilderTables& t, FindingList& findings) : t_(t), f_(findings) {}
 
   void ReadStations(const ListSource& src);
+  template <typename Data>
+  void ReadList(const ListSource& src, int& dropped, int& firstDropped, Data data);
   void ReadLinks(const ListSource& src);
   void CheckStationOrder();
   void CheckEntries();
@@ -139,19 +142,24 @@ class ListCheck {
   int firstBeyondLine_ = 0;
 };
 
-void ListCheck::ReadStations(const ListSource& src) {
-  stations_ = &src;
+// Both lists are read alike: the comments and the lines without a comma, which the readers
+// skip and an update run does not keep, and the text of every other line; `data` gets the
+// lines with a comma.
+template <typename Data>
+void ListCheck::ReadList(const ListSource& src, int& dropped, int& firstDropped, Data data) {
   TextFileReader reader;
   if (int err = reader.Open(src.path); err != 0) ThrowRuntimeError(err, "open", f_.name(src.file));
-  m_.stationLine.assign(1, 0);
   std::string line;
   int lineNo = 0;
+  auto drop = [&] {
+    ++dropped;
+    if (firstDropped == 0) firstDropped = lineNo;
+  };
   while (true) {
     reader.ReadLine(line);
     Place at = src.At(++lineNo);
     if (IsCommentLine(line)) {
-      ++m_.droppedStationLines;
-      if (m_.firstDroppedStationLine == 0) m_.firstDroppedStationLine = lineNo;
+      drop();
     } else {
       CheckLineText(line, reader.lastLine(), at, f_);
       bool comma = line.find(',') != std::string::npos;
@@ -161,16 +169,21 @@ void ListCheck::ReadStations(const ListSource& src) {
         f_.Error(at, std::string(kNoCommaText));
         ++m_.skippedLines;
       }
-      if (comma) {
-        StationLine(line, lineNo, at);
-      } else {
-        ++m_.droppedStationLines;
-        if (m_.firstDroppedStationLine == 0) m_.firstDroppedStationLine = lineNo;
-      }
+      if (comma)
+        data(line, lineNo, at);
+      else
+        drop();
     }
     if (reader.AtEnd()) break;
   }
   if (CheckEnd(reader, src.path, src.At(lineNo), f_)) ++m_.skippedLines;
+}
+
+void ListCheck::ReadStations(const ListSource& src) {
+  stations_ = &src;
+  m_.stationLine.assign(1, 0);
+  ReadList(src, m_.droppedStationLines, m_.firstDroppedStationLine,
+           [this](const std::string& line, int n, Place at) { StationLine(line, n, at); });
   t_.StationCount = static_cast<int16_t>(m_.stationsTaken);
   std::sort(beyondCalls_.begin(), beyondCalls_.end());
   if (firstBeyondLine_ != 0) {
@@ -342,35 +355,8 @@ bool ListCheck::Beyond(std::string_view call) const {
 
 void ListCheck::ReadLinks(const ListSource& src) {
   links_ = &src;
-  TextFileReader reader;
-  if (int err = reader.Open(src.path); err != 0) ThrowRuntimeError(err, "open", f_.name(src.file));
-  std::string line;
-  int lineNo = 0;
-  while (true) {
-    reader.ReadLine(line);
-    Place at = src.At(++lineNo);
-    if (IsCommentLine(line)) {
-      ++m_.droppedLinkLines;
-      if (m_.firstDroppedLinkLine == 0) m_.firstDroppedLinkLine = lineNo;
-    } else {
-      CheckLineText(line, reader.lastLine(), at, f_);
-      bool comma = line.find(',') != std::string::npos;
-      if (IsCommentAfterBlanks(line)) {
-        f_.Error(at, CommentAfterBlanksText(line, comma));
-      } else if (!comma && !IsBlankOnly(line)) {
-        f_.Error(at, std::string(kNoCommaText));
-        ++m_.skippedLines;
-      }
-      if (comma) {
-        LinkLine(line, lineNo, at);
-      } else {
-        ++m_.droppedLinkLines;
-        if (m_.firstDroppedLinkLine == 0) m_.firstDroppedLinkLine = lineNo;
-      }
-    }
-    if (reader.AtEnd()) break;
-  }
-  if (CheckEnd(reader, src.path, src.At(lineNo), f_)) ++m_.skippedLines;
+  ReadList(src, m_.droppedLinkLines, m_.firstDroppedLinkLine,
+           [this](const std::string& line, int n, Place at) { LinkLine(line, n, at); });
 }
 
 void ListCheck::LinkLine(const std::string& line, int lineNo, Place at) {
@@ -424,7 +410,7 @@ void ListCheck::LinkLine(const std::string& line, int lineNo, Place at) {
     f_.Error(at, "unbekannter Status " + Quoted(status) + ": gelesen als OK (in Betrieb)");
   if (!stand.empty() && !IsDate(stand))
     f_.Error(at, "Stand " + Quoted(stand) + " ist kein Datum JJMM mit einem Monat 01 bis 12");
-  if (!baud.empty() && !ValidLinkBaud(baud))
+  if (!baud.empty() && !ValidBaudNumber(baud))
     f_.Error(at, "Baudrate " + Quoted(baud) + " ist keine Zahl: gelesen als 1200");
 }
 
@@ -630,14 +616,6 @@ void CheckLineText(const std::string& line, const LineFacts& facts, Place at,
                    "UTF-8 gemischt mit Codepage 437: die Zeile wird als Codepage 437 gelesen, "
                    "ihre UTF-8-Zeichen werden verf\x84lscht");
   if (facts.cut) findings.Error(at, "Zeile l\x84nger als 255 Zeichen: der Rest wird nicht gelesen");
-}
-
-std::optional<double> ValidLinkBaud(std::string_view text) {
-  std::optional<double> x = ParseDecimalNumber(text);
-  if (!x || !std::isfinite(*x)) return std::nullopt;
-  double whole = std::trunc(*x);
-  if (whole > 2147483647.0 || whole < -2147483648.0) return std::nullopt;
-  return x;
 }
 
 ListsModel CheckLists(BuilderTables& t, const ListSource& stations, const ListSource& links,

@@ -60,10 +60,6 @@ struct ListsModel {
 void CheckLineText(const std::string& line, const LineFacts& facts, Place at,
                    FindingList& findings);
 
-// The decimal number of a baud field as the link reader takes it, or nothing where the reader
-// falls back to 1200 (not a number, not finite, out of the signed 32-bit range).
-std::optional<double> ValidLinkBaud(std::string_view text);
-
 // Reads both lists with t's tables (t made afresh with the run's budget: its tables are reserved
 // here, as a build reserves them) and adds the findings. A list that cannot be opened or read
 // ends the run as in a build ("Runtime error"). t then holds the station table as the build

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "builder/builder_run.h"
+#include "builder/link_updates.h"
 #include "builder/read_link_list.h"
 #include "common/records.h"
 #include "util/e2e.h"
@@ -248,7 +249,7 @@ TEST(CheckListsTest, BaudRatesAsTheLinkReaderTakesThem) {
                            "0x10",
                            "+76800",
                            "999999"}) {
-    std::optional<double> valid = ValidLinkBaud(text);
+    std::optional<double> valid = ValidBaudNumber(text);
     EXPECT_EQ(valid.value_or(1200), ParseLinkBaud(text)) << text;
   }
 }

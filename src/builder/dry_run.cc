@@ -145,6 +145,9 @@ class DryRunner {
   void ModelCurrentLists();
   bool StationPass();
   void StationBefore(int line);
+  // The copies before the next line: the slots that changed, and those added.
+  void KeepStations(const std::vector<int>& changed);
+  void KeepLinks(const std::vector<int>& changed);
   void StationAfter(int line, const std::string& text);
   void StationInert(int line, const std::string& text);
   std::string Unknown(const std::string& call) const;
@@ -299,8 +302,25 @@ void DryRunner::StationAfter(int line, const std::string& text) {
     return StationInert(line, text);
   }
   ++acting_;
-  stations_.assign(t_.stations.begin(), t_.stations.begin() + now + 1);
-  texts_.assign(t_.texts.begin(), t_.texts.begin() + now + 1);
+  changed.insert(changed.end(), removed.begin(), removed.end());
+  KeepStations(changed);
+}
+
+void DryRunner::KeepStations(const std::vector<int>& changed) {
+  for (int i : changed) {
+    stations_[static_cast<size_t>(i)] = t_.stations[static_cast<size_t>(i)];
+    texts_[static_cast<size_t>(i)] = t_.texts[static_cast<size_t>(i)];
+  }
+  for (size_t i = stations_.size(); i <= static_cast<size_t>(t_.StationCount); ++i) {
+    stations_.push_back(t_.stations[i]);
+    texts_.push_back(t_.texts[i]);
+  }
+}
+
+void DryRunner::KeepLinks(const std::vector<int>& changed) {
+  for (int i : changed) links_[static_cast<size_t>(i)] = t_.links[static_cast<size_t>(i)];
+  for (size_t i = links_.size(); i <= static_cast<size_t>(t_.LinkCount); ++i)
+    links_.push_back(t_.links[i]);
 }
 
 std::string DryRunner::Unknown(const std::string& call) const {
@@ -425,6 +445,7 @@ void DryRunner::LinkAfter(int line, const std::string& text) {
     const LinkRecord& o = links_[static_cast<size_t>(removed[0])];
     report_.Report(U(line), "entfernt den Link " + CallOf(o.From) + " - " + CallOf(o.To));
     removedLinkAt_[LinkKey(std::min(o.From, o.To), std::max(o.From, o.To))] = line;
+    ++acting_;
   } else if (text[0] != 'D' && now > before) {
     const LinkRecord& r = t_.links[static_cast<size_t>(now - 1)];
     if (r.From == r.To) {
@@ -432,30 +453,28 @@ void DryRunner::LinkAfter(int line, const std::string& text) {
       report_.Error(U(line), "neuer Link von " + CallOf(r.From) +
                                  " zu sich selbst: er kommt nicht in die Linkliste");
     } else {
-      report_.Report(U(line), "neuer Link " + CallOf(r.From) + " - " + CallOf(r.To));
       ++acting_;
+      report_.Report(U(line), "neuer Link " + CallOf(r.From) + " - " + CallOf(r.To));
     }
     linkFrom_.resize(static_cast<size_t>(now) + 1, U(line));
-    links_.assign(t_.links.begin(), t_.links.begin() + now + 1);
-    return;
   } else if (text[0] != 'D' && !changed.empty()) {
     const LinkRecord& r = t_.links[static_cast<size_t>(changed[0])];
     std::string changes = LinkChanges(links_[static_cast<size_t>(changed[0])], r);
+    std::string link = CallOf(r.From) + " - " + CallOf(r.To);
     for (int i : changed) linkFrom_[static_cast<size_t>(i)] = U(line);
-    links_.assign(t_.links.begin(), t_.links.begin() + now + 1);
     if (changes.empty()) {
       ++inert_;
-      report_.Note(U(line), "\x84ndert nichts am Link " + CallOf(r.From) + " - " + CallOf(r.To) +
-                                ": die Werte stehen schon so in der Liste");
-      return;
+      report_.Note(U(line),
+                   "\x84ndert nichts am Link " + link + ": die Werte stehen schon so in der Liste");
+    } else {
+      ++acting_;
+      report_.Report(U(line), "\x84ndert den Link " + link + ": " + changes);
     }
-    report_.Report(U(line),
-                   "\x84ndert den Link " + CallOf(r.From) + " - " + CallOf(r.To) + ": " + changes);
   } else {
-    return LinkInert(line, text);
+    LinkInert(line, text);
   }
-  ++acting_;
-  links_.assign(t_.links.begin(), t_.links.begin() + now + 1);
+  changed.insert(changed.end(), removed.begin(), removed.end());
+  KeepLinks(changed);
 }
 
 void DryRunner::LinkInert(int line, const std::string& text) {
