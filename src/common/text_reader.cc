@@ -52,16 +52,21 @@ int OpenTextFile(const std::string& path, int& fd) {
 // A line is kept up to this many bytes: 255 characters of UTF-8 take at most four bytes each.
 constexpr size_t kMaxLineBytes = 4 * kMaxLineLength;
 
+// Whole words at a time; the last word overlaps the one before it instead of a loop per byte.
 bool HasHighByte(const std::string& line) {
   const char* p = line.data();
-  size_t n = line.size(), i = 0;
-  uint64_t bits = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
+  size_t n = line.size();
+  uint64_t bits = 0, word;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      bits |= word;
+    }
+    std::memcpy(&word, p + n - 8, 8);
     bits |= word;
+  } else {
+    for (size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
   }
-  for (; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
   return (bits & 0x8080808080808080ull) != 0;
 }
 
