@@ -119,6 +119,30 @@ TEST(TextFileReaderTest, Utf8LinesAreReadInCodePage437) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
+// Wherever the one character beyond ASCII stands in a line, and however long the line, it is
+// seen; a line of ASCII alone is never touched.
+TEST(TextFileReaderTest, Utf8CharacterAtEveryPlace) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (size_t n = 0; n <= 40; ++n) {
+    bytes += std::string(n, 'a') + "\r\n";
+    expected.push_back(std::string(n, 'a'));
+    for (size_t k = 0; k <= n; ++k) {
+      bytes += std::string(k, 'a') + "\xC3\xBC" + std::string(n - k, 'a') + "\r\n";
+      expected.push_back(std::string(k, 'a') + "\x81" + std::string(n - k, 'a'));
+    }
+  }
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt", bytes);
+  TextFileReader reader;
+  ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+  for (const std::string& line : expected) {
+    ASSERT_EQ(reader.ReadLine(), line);
+    EXPECT_EQ(reader.lastLine().utf8, line.find('\x81') != std::string::npos) << line;
+  }
+  EXPECT_TRUE(reader.AtEnd());
+}
+
 // A UTF-8 line much longer than the reader keeps: its first 255 characters, whatever the cut.
 TEST(TextFileReaderTest, VeryLongUtf8LineKeepsItsFirstCharacters) {
   for (size_t ascii : {0u, 1u, 2u, 3u}) {
