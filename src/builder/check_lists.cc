@@ -104,8 +104,6 @@ class ListCheck {
   ListCheck(BuilderTables& t, FindingList& findings) : t_(t), f_(findings) {}
 
   void ReadStations(const ListSource& src);
-  template <typename Data>
-  void ReadList(const ListSource& src, int& dropped, int& firstDropped, Data data);
   void ReadLinks(const ListSource& src);
   void CheckStationOrder();
   void CheckEntries();
@@ -113,6 +111,8 @@ class ListCheck {
   ListsModel& model() { return m_; }
 
  private:
+  template <typename Data>
+  void ReadList(const ListSource& src, int& dropped, int& firstDropped, Data data);
   void StationLine(const std::string& line, int lineNo, Place at);
   void StationFields(std::string_view rest, const StationRecord& r, std::string_view qth,
                      std::string_view infos, Place at);
