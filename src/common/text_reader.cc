@@ -52,16 +52,26 @@ int OpenTextFile(const std::string& path, int& fd) {
 // A line is kept up to this many bytes: 255 characters of UTF-8 take at most four bytes each.
 constexpr size_t kMaxLineBytes = 4 * kMaxLineLength;
 
-// Whole words at a time; the last word overlaps the one before it instead of a loop per byte.
+// Sixteen bytes at a time (a vector of the compiler, whatever the machine), the last piece
+// overlapping the one before it; short lines word by word.
 bool HasHighByte(const std::string& line) {
+  using Bytes16 = uint64_t __attribute__((vector_size(16)));
   const char* p = line.data();
   size_t n = line.size();
+  if (n >= 16) {
+    Bytes16 bits{}, piece;
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      std::memcpy(&piece, p + i, 16);
+      bits |= piece;
+    }
+    std::memcpy(&piece, p + n - 16, 16);
+    bits |= piece;
+    return ((bits[0] | bits[1]) & 0x8080808080808080ull) != 0;
+  }
   uint64_t bits = 0, word;
   if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&word, p + i, 8);
-      bits |= word;
-    }
+    std::memcpy(&word, p, 8);
+    bits = word;
     std::memcpy(&word, p + n - 8, 8);
     bits |= word;
   } else {
