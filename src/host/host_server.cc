@@ -103,6 +103,8 @@ std::string HostServer::Open() {
         return o_.portFile + ": cannot write the port file";
     }
   }
+  if (!o_.agwHost.empty())
+    agw_ = std::make_unique<AgwLink>(AgwLinkOptions{o_.agwHost, o_.agwPort, o_.agwCall, o_.paclen});
   if (o_.stdioCall) {
     stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
@@ -111,12 +113,14 @@ std::string HostServer::Open() {
   return {};
 }
 
-void HostServer::AddUser(int inFd, int outFd, bool tcp, std::optional<std::string> call) {
+void HostServer::AddUser(int inFd, int outFd, bool tcp, std::optional<std::string> call,
+                         int radioLink) {
   int id = nextId_++;
   User& u = users_[id];
   u.inFd = inFd;
   u.outFd = outFd;
   u.tcp = tcp;
+  u.radioLink = radioLink;
   if (call) {
     u.call = *call;
     Log("user " + u.call + " comes in");
@@ -278,6 +282,13 @@ void HostServer::Say(int id, std::string_view cp437, bool flush) {
 
 void HostServer::FlushUser(int id) {
   User& u = users_[id];
+  if (u.radioLink >= 0 && !u.gone) {
+    // The link holds it until the channel takes it; the bound counts what it holds.
+    agw_->Send(u.radioLink, u.out);
+    u.out.clear();
+    if (agw_->Unsent(u.radioLink) > kMaxUserOutput) u.gone = true;
+    return;
+  }
   while (!u.out.empty() && !u.gone) {
     ssize_t r = u.tcp ? send(u.outFd, u.out.data(), u.out.size(), MSG_NOSIGNAL)
                       : write(u.outFd, u.out.data(), u.out.size());
@@ -300,8 +311,12 @@ void HostServer::ReadUser(int id) {
     (r == 0 ? u.eof : u.gone) = true;
     return;
   }
+  FeedUser(id, std::string_view(buf, static_cast<size_t>(r)));
+}
+
+void HostServer::FeedUser(int id, std::string_view bytes) {
   std::vector<std::string> lines;
-  u.assembler.Feed(std::string_view(buf, static_cast<size_t>(r)), lines);
+  users_[id].assembler.Feed(bytes, lines);
   for (auto& line : lines)
     if (users_.count(id) != 0) UserLine(id, CodecOf(users_[id]).FromUser(line));
 }
@@ -363,7 +378,9 @@ void HostServer::Advance() {
     Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves");
     if (inside_ == it->first) inside_ = -1;
     std::erase(waiting_, it->first);
-    if (u.tcp)
+    if (u.radioLink >= 0)
+      agw_->Disconnect(u.radioLink, /*drain=*/!u.gone);  // Q: the farewell goes out first
+    else if (u.tcp)
       close(u.inFd);
     else
       stop_ = true;
@@ -403,6 +420,43 @@ void HostServer::Advance() {
   if (!WriteFrame(conns_[active_].fd, EntryFrame{2, text})) CloseExtension(active_);
 }
 
+void HostServer::ServeRadio() {
+  if (!agw_) return;
+  agw_->Tick();
+  for (AgwEvent& e : agw_->TakeEvents()) {
+    if (e.kind == AgwEvent::Kind::kLog) {
+      Log(e.text);
+      continue;
+    }
+    if (e.kind == AgwEvent::Kind::kConnected) {
+      // The link says who calls; the call is checked as a TCP user's would be.
+      std::optional<std::string> call = CheckCallSign(e.text);
+      std::string_view refusal = !call ? kBadCall : users_.size() >= kMaxUsers ? kTooMany : "";
+      if (refusal.empty()) {
+        AddUser(-1, -1, false, call, e.link);
+        continue;
+      }
+      Log("radio link from " + (call ? *call : std::string("a bad call")) + " refused");
+      agw_->Send(e.link, o_.agw.ToUser(refusal));
+      agw_->Disconnect(e.link, /*drain=*/true);
+      continue;
+    }
+    for (auto& [id, u] : users_) {
+      if (u.radioLink != e.link || u.gone) continue;
+      if (e.kind == AgwEvent::Kind::kGone) {
+        u.gone = true;  // disconnected by the station, or lost: nothing more reaches it
+      } else {
+        FeedUser(id, e.text);
+        if (users_[id].lines.size() > kMaxRadioLines) {
+          Log("user " + users_[id].call + " sends more than is handled");
+          users_[id].gone = true;
+        }
+      }
+      break;
+    }
+  }
+}
+
 // A user leaves when the connection broke, when their session is over and said, or when their
 // input has ended and everything they sent has been answered.
 bool HostServer::Done(int id, const User& u) const {
@@ -426,6 +480,7 @@ int HostServer::PollTimeout() const {
     if (Done(id, u)) consider(now);
   // Lines waiting while nothing is in progress are handed over at once.
   if (ExtensionReady() && !pending_ && (inside_ >= 0 || !waiting_.empty())) consider(now);
+  if (agw_ && agw_->NextWakeMs() >= 0) consider(agw_->NextWakeMs());
   if (next < 0) return -1;
   return static_cast<int>(std::max<int64_t>(0, next - now));
 }
@@ -438,9 +493,10 @@ void HostServer::BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<char,
   add(signalFd_, POLLIN, 's', 0);
   add(ext_.fd, POLLIN, 'e', 0);
   if (tcpFd_ >= 0) add(tcpFd_, POLLIN, 't', 0);
+  if (agw_ && agw_->fd() >= 0) add(agw_->fd(), agw_->events(), 'a', 0);
   for (const auto& [id, c] : conns_) add(c.fd, POLLIN, 'c', id);
   for (const auto& [id, u] : users_) {
-    if (u.gone) continue;
+    if (u.gone || u.radioLink >= 0) continue;
     bool reading = !u.eof && u.phase != Phase::Closing && u.lines.size() < kMaxQueuedLines;
     if (reading) add(u.inFd, POLLIN, 'i', id);
     if (!u.out.empty()) add(u.outFd, POLLOUT, 'o', id);
@@ -477,8 +533,12 @@ int HostServer::Run() {
         case 'o':
           if (users_.count(id) != 0) FlushUser(id);
           break;
+        case 'a':
+          agw_->Ready(fds[i].revents);
+          break;
       }
     }
+    ServeRadio();
     Advance();
   }
   Log("host ends");

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/host_frames.h"
+#include "host/agw_link.h"
 #include "host/extension_socket.h"
 #include "host/host_options.h"
 
@@ -23,6 +25,8 @@ inline constexpr size_t kMaxQueuedLines = 16;      // more: stop reading from th
 inline constexpr size_t kMaxUserOutput = 1 << 20;  // a user who reads nothing is dropped
 inline constexpr int kCallSignTries = 3;
 inline constexpr size_t kFlushAt = 4096;  // output collected during an entry call
+// A radio user's input cannot be held back at the TNC: more unhandled lines end the session.
+inline constexpr size_t kMaxRadioLines = 256;
 
 class HostServer {
  public:
@@ -47,6 +51,7 @@ class HostServer {
     int64_t waitUntil = 0;  // while waiting for an extension to register
     bool eof = false;       // input ended: the lines already sent are still handled
     bool gone = false;      // connection broken: leaves at once
+    int radioLink = -1;     // a radio user's link at the TNC; no descriptors then
   };
   struct ExtensionConn {
     int fd = -1;
@@ -62,12 +67,14 @@ class HostServer {
   int PollTimeout() const;
   void AcceptExtension();
   void AcceptTcpUser();
-  void AddUser(int inFd, int outFd, bool tcp, std::optional<std::string> call);
+  void AddUser(int inFd, int outFd, bool tcp, std::optional<std::string> call, int radioLink = -1);
   void ReadExtension(int id);
   bool HandleFrame(int id, const HostFrame& frame);  // false: protocol fault
   void Answer(int id, const CallFrame& call);
   void CloseExtension(int id);
   void ReadUser(int id);
+  void FeedUser(int id, std::string_view bytes);
+  void ServeRadio();  // what the TNC link reports
   void FlushUser(int id);
   void UserLine(int id, std::string line);
   void Enter(int id);
@@ -77,12 +84,15 @@ class HostServer {
   bool Done(int id, const User& u) const;
   void Log(const std::string& text) const;
   bool ExtensionReady() const { return active_ >= 0; }
-  const UserCodec& CodecOf(const User& u) const { return u.tcp ? o_.tcp : o_.stdio; }
+  const UserCodec& CodecOf(const User& u) const {
+    return u.radioLink >= 0 ? o_.agw : u.tcp ? o_.tcp : o_.stdio;
+  }
 
   HostOptions o_;
   ListeningSocket ext_;
   int tcpFd_ = -1;
   int signalFd_ = -1;
+  std::unique_ptr<AgwLink> agw_;  // with --agw
   int stdoutFlags_ = -1;  // standard output's flags before the stdio user made it non-blocking
   bool stop_ = false;
   int status_ = 0;
