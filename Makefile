@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # The project's own builds treat warnings as errors; a plain cmake build does not.
 DEV_FLAGS = -DHOP_WERROR=ON
 
-.PHONY: all setup build demo test test-air test-asan test-release sanitize install clean bench fuzz fuzz-long
+.PHONY: all setup build demo test test-air test-asan test-release sanitize install package clean bench fuzz fuzz-long
 
 all: build
 
@@ -54,8 +54,26 @@ test-release: setup $(RELEASE_BUILD)/build.ninja
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# A Debian package, $(PACKAGE_BUILD)/hopwatch_<version>_<arch>.deb: the optimised build with
+# Debian's hardening flags, packed by CPack (dependencies from dpkg-shlibdeps), checked by lintian.
+PACKAGE_BUILD ?= build-package
+
+$(PACKAGE_BUILD)/build.ninja:
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOP_TESTS=OFF $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
+
+package:
+	@HOP_SETUP_EXTRA="dpkg-dev lintian systemd" sh scripts/setup.sh
+	@$(MAKE) --no-print-directory $(PACKAGE_BUILD)/build.ninja
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/hopwatch_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	lintian --fail-on error --no-cfg $(PACKAGE_BUILD)/hopwatch_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD)
 
 # Fuzzing: every fuzz/*_fuzz.cc target, FUZZ_SECONDS each, seeds from fuzz/corpus/<target>/.
 FUZZ_BUILD ?= build-fuzz

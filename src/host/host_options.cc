@@ -182,9 +182,22 @@ Host:
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
   -v, --verbose        log users and extensions on standard error.
   -h, --help           this text.
+  --version            the version.
 
 Start hophost first, then hopwatch without parameters (with the same HOPHOST, if set): it
 registers, returns at once and stays in the background until hophost ends.
+
+Environment:
+  HOPHOST              the extension socket, unless --socket is given.
+  XDG_RUNTIME_DIR      the folder of the default socket when HOPHOST is not set.
+  NOTIFY_SOCKET        set by systemd for a notify service: hophost reports there that it
+                       is ready once its sockets listen.
+
+Exit status:
+  0  ended by SIGTERM, SIGINT or SIGHUP, or the stdio user's session ended; --help, --version.
+  1  a socket could not be opened (the extension socket, the TCP port) or the port file
+     could not be written.
+  2  the command line was not understood.
 )";
 }
 

@@ -130,6 +130,7 @@ int ViewerMain(const ViewerArgs& args, const DataDirPlaces& places,
     v.ownQth = ownQth;
     v.out.RemoteMode = true;
     if (args.text.empty() && TryGoResident(v)) return 0;
+    if (args.residentOnly) return kNotRegisteredStatus;
     v.out.RemoteMode = false;
     v.out.Line();
     v.out.Line(ViewerBanner());

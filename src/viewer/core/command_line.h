@@ -14,6 +14,8 @@ std::string ViewerBanner();
 // Exit status of a run whose fast-load file was refused (missing, outdated, too large, damaged):
 // the question was not answered, so the run must not end with the status of success.
 inline constexpr int kFastFileRefusedStatus = 4;
+// Exit status of `hopwatch --resident` when no host took the registration.
+inline constexpr int kNotRegisteredStatus = 3;
 
 // Where the scan of the number syntax ended, and whether it failed there.
 struct NumberScan {
@@ -27,6 +29,7 @@ void RunSingleQuery(Viewer& v);
 struct ViewerArgs {
   std::vector<std::string> raw;   // as given
   std::vector<std::string> text;  // in code page 437
+  bool residentOnly = false;      // --resident: go resident or end with kNotRegisteredStatus
 };
 
 // The whole command-line run; returns the exit status. `ownQth` is OWNQTH in code page 437.
