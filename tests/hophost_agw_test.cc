@@ -244,6 +244,20 @@ TEST(HophostRadio, TheBoundOnUnsentOutputHoldsOnTheAir) {
   EXPECT_TRUE(host.LogSays("user QQ1ABC-7 leaves"));
 }
 
+TEST(HophostRadio, AHostThatIsStoppedDisconnectsItsRadioLinks) {
+  // Otherwise the TNC drops them without a word and the stations wait until they give up.
+  RadioHost r;
+  r.Online();
+  r.StationComesIn();
+  ASSERT_EQ(kill(r.host.host->pid(), SIGTERM), 0);
+  std::vector<TncFrame> got =
+      r.tnc.Serve(0, [](const auto& got) { return !got.empty() && got.back().kind == 'd'; });
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, 'd');
+  EXPECT_EQ(got.back().to, kStation);
+  EXPECT_EQ(r.host.host->Wait(), 0);
+}
+
 TEST(HophostRadio, OptionErrors) {
   TempDir dir;
   struct Case {

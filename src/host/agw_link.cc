@@ -62,7 +62,14 @@ AgwLink::AgwLink(AgwLinkOptions options) : o_(std::move(options)) {
 }
 
 AgwLink::~AgwLink() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // Stations are told that the host goes; a TNC drops the links of a client that closes
+  // without a word, and the stations would wait until they give up.
+  if (phase_ == Phase::kRegistered)
+    for (const auto& [id, l] : links_)
+      tx_ += EncodeAgwFrame(AgwFrame{l.port, 'd', 0, o_.call, l.remote, ""});
+  if (!tx_.empty()) send(fd_, tx_.data(), tx_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  close(fd_);
 }
 
 void AgwLink::Log(const std::string& text) {
