@@ -140,7 +140,8 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
 }
 
 std::string HostHelpText() {
-  return R"(Usage: hophost [options] (--port PORT | --stdio CALL | --agw HOST:PORT --agw-call CALL)
+  return R"(Usage: hophost [options] (--port PORT | --stdio CALL)
+       hophost [options] --agw HOST:PORT --agw-call CALL
 
 A small host terminal program for hopwatch: resident hopwatch registers with it over a local
 socket, and remote users reach hopwatch's menus through it, one user at a time.
