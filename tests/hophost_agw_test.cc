@@ -244,6 +244,21 @@ TEST(HophostRadio, TheBoundOnUnsentOutputHoldsOnTheAir) {
   EXPECT_TRUE(host.LogSays("user QQ1ABC-7 leaves"));
 }
 
+TEST(HophostRadio, AStationTooFarAheadOfItsAnswersIsDisconnected) {
+  // Input from the air cannot be held back at the TNC as a TCP user's is held in the kernel.
+  RadioHost r;
+  r.Online();
+  r.StationComesIn();
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "x\r";
+  r.tnc.Data(kStation, kHostCall, many);
+  std::vector<TncFrame> got =
+      r.tnc.Serve(0, [](const auto& got) { return !got.empty() && got.back().kind == 'd'; });
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().kind, 'd');
+  EXPECT_TRUE(r.host.LogSays("user QQ1ABC-7 sends more than is handled"));
+}
+
 TEST(HophostRadio, AHostThatIsStoppedDisconnectsItsRadioLinks) {
   // Otherwise the TNC drops them without a word and the stations wait until they give up.
   RadioHost r;
