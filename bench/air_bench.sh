@@ -79,13 +79,19 @@ stat() {  # name -> "median worst count"
       m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[NR], NR }'
 }
 read -r c_med c_max c_n <<< "$(stat connect_ms)"
+# The first line of each session (the station report) and the second (Q) apart as well.
+awk 'FNR == 1 { n = 0 } $1 == "first_byte_ms" { n++; print "first_byte_ms_" n, $2 }' "$WORK"/s*.times >> "$WORK/times"
 read -r f_med f_max f_n <<< "$(stat first_byte_ms)"
+read -r f1_med f1_max f1_n <<< "$(stat first_byte_ms_1)"
+read -r f2_med f2_max f2_n <<< "$(stat first_byte_ms_2)"
 read -r d_med d_max d_n <<< "$(stat dialogue_ms)"
 read -r t_med t_max t_n <<< "$(stat tcp_dialogue_ms)"
 done_sessions=$((SESSIONS - failed))
 echo "$SESSIONS radio users at 1200 baud, one after the other: $done_sessions completed"
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "connect" "$c_med" "$c_max" "$c_n"
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "line to first byte of the answer" "$f_med" "$f_max" "$f_n"
+printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "  the station report (I C QQ9ZZ)" "$f1_med" "$f1_max" "$f1_n"
+printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "  the farewell (Q)" "$f2_med" "$f2_max" "$f2_n"
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "whole dialogue" "$d_med" "$d_max" "$d_n"
 printf '%-34s median %8.1f ms   worst %8.1f ms   (%d)\n' "the same dialogue over TCP" "$t_med" "$t_max" "$t_n"
 awk -v a="$done_sessions" -v n="$SESSIONS" 'BEGIN { printf "RESULT\tsessions completed / sessions\t%.2f\t>= 1\n", a / n }'
