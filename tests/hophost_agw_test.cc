@@ -99,6 +99,15 @@ TEST(HophostRadio, RegistersAndServesAStationsLinkAsAUser) {
   EXPECT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves"));
 }
 
+TEST(HophostRadio, CharsetAndLineEndOfRadioUsersAreSettable) {
+  RadioHost r({"--agw-charset", "utf-8", "--agw-eol", "crlf"});
+  r.Online();
+  EXPECT_EQ(DataOf(r.StationComesIn()), "\r\nHallo\r\n\r\nQQ1ABC-7 de QQ9HH >");
+  r.tnc.Data(kStation, kHostCall, "\xC3\xA4\r");  // UTF-8 in, code page 437 to the extension
+  EXPECT_EQ(DataOf(r.tnc.Serve(0, Settled(">"))), "\r\nEcho \xC3\xA4\r\nQQ1ABC-7>");
+  EXPECT_EQ(r.ext.entries().back(), (EntryFrame{2, "\x84\r"}));
+}
+
 TEST(HophostRadio, OutputIsHeldWhileTheTncHoldsFourFrames) {
   RadioHost r({"--paclen", "40"});
   r.Online();
@@ -199,6 +208,17 @@ TEST(HophostRadio, TncLostAndRegainedWithAGrowingDelayTcpUsersGoOn) {
   int64_t t3 = NowMs();
   ASSERT_TRUE(r.tnc.Accept(3000));
   EXPECT_LT(NowMs() - t3, 2500);
+}
+
+TEST(HophostRadio, ARefusedCallIsTriedAgainLater) {
+  RadioHost r;
+  ASSERT_TRUE(r.tnc.Accept());
+  ASSERT_EQ(r.tnc.Register(/*accept=*/false), kHostCall);
+  ASSERT_TRUE(r.tnc.ClosedByHost());
+  EXPECT_TRUE(r.host.LogSays(": the call QQ9HOP is refused, next try in 1 s"));
+  ASSERT_TRUE(r.tnc.Accept(3000));
+  ASSERT_EQ(r.tnc.Register(), kHostCall);
+  EXPECT_EQ(DataOf(r.StationComesIn()), "\rHallo\r\rQQ1ABC-7 de QQ9HH >");
 }
 
 TEST(HophostRadio, AFrameWithABadLengthIsRefusedAndTheTncReopened) {

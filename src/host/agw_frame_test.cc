@@ -46,7 +46,7 @@ TEST(AgwFrame, LengthsAKindCannotHaveAreRefusedFromTheHeader) {
     uint32_t length;
     AgwStatus status;
   } cases[] = {
-      {'D', 4096, AgwStatus::kNeedMore}, {'D', 4097, AgwStatus::kBad},
+      {'D', 4096, AgwStatus::kNeedMore},  {'D', 4097, AgwStatus::kBad},
       {'D', 0xFFFFFFFF, AgwStatus::kBad}, {'G', 0, AgwStatus::kFrame},
       {'R', 8, AgwStatus::kNeedMore},     {'R', 0, AgwStatus::kBad},
       {'X', 1, AgwStatus::kNeedMore},     {'X', 2, AgwStatus::kBad},
@@ -65,11 +65,20 @@ TEST(AgwCall, TakesAx25CallsOnly) {
     const char* text;
     const char* call;  // nullptr: refused
   } cases[] = {
-      {"QQ9HOP", "QQ9HOP"}, {"qq9hop-1", "QQ9HOP-1"}, {"QQ9HOP-15", "QQ9HOP-15"},
-      {"QQ9HOP-0", "QQ9HOP"}, {"Q", "Q"},           {"QQ9HOPX", nullptr},
-      {"QQ9-16", nullptr},    {"QQ9-01", nullptr},  {"QQ9-", nullptr},
-      {"-1", nullptr},        {"QQ9/P", nullptr},   {"", nullptr},
-      {"QQ9 HOP", nullptr},   {"QQ9-1-2", nullptr},
+      {"QQ9HOP", "QQ9HOP"},
+      {"qq9hop-1", "QQ9HOP-1"},
+      {"QQ9HOP-15", "QQ9HOP-15"},
+      {"QQ9HOP-0", "QQ9HOP"},
+      {"Q", "Q"},
+      {"QQ9HOPX", nullptr},
+      {"QQ9-16", nullptr},
+      {"QQ9-01", nullptr},
+      {"QQ9-", nullptr},
+      {"-1", nullptr},
+      {"QQ9/P", nullptr},
+      {"", nullptr},
+      {"QQ9 HOP", nullptr},
+      {"QQ9-1-2", nullptr},
   };
   for (const Case& c : cases) {
     std::optional<std::string> got = CheckAgwCall(c.text);
