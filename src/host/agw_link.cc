@@ -169,7 +169,7 @@ void AgwLink::Lost(const std::string& why) {
   retryMs_ = std::min(retryMs_ * 2, kAgwLastRetryMs);
 }
 
-void AgwLink::Ready(short revents) {
+void AgwLink::Ready() {
   if (fd_ < 0) return;
   if (phase_ == Phase::kConnecting) {
     int err = 0;
@@ -178,8 +178,9 @@ void AgwLink::Ready(short revents) {
     if (err != 0) return Lost(std::strerror(err));
     return Connected();
   }
-  if (revents & (POLLIN | POLLHUP | POLLERR)) ReadTnc();
-  if (fd_ >= 0 && (revents & POLLOUT)) Flush();
+  // Both are non-blocking: whichever is not ready does nothing.
+  ReadTnc();
+  if (fd_ >= 0) Flush();
 }
 
 void AgwLink::ReadTnc() {
@@ -240,7 +241,7 @@ bool AgwLink::Handle(const AgwFrame& f) {
       Link& l = links_[id];
       l.port = f.Port;
       l.remote = f.CallFrom;
-      events_.push_back(AgwEvent{AgwEvent::Kind::kConnected, id, f.CallFrom});
+      events_.push_back(AgwEvent{AgwEvent::Kind::kConnected, id, f.CallFrom, f.Port});
       return true;
     }
     case 'D': {

@@ -2,8 +2,8 @@
 // host's call, reconnection with a growing delay, and the radio links that stations open to that
 // call. Output to a link leaves in data frames of at most `paclen` bytes and only while fewer
 // than kAgwFewFrames of that link's frames are still unacknowledged (the TNC is asked). The
-// server loop polls fd() and calls Ready(), calls Tick() when NextWakeMs() is due, and takes
-// what happened from TakeEvents(); it never sees a frame.
+// server loop polls fd() for events() and calls Ready() when it is ready, calls Tick() when
+// NextWakeMs() is due, and takes what happened from TakeEvents(); it never sees a frame.
 #pragma once
 #include <poll.h>
 
@@ -45,6 +45,7 @@ struct AgwEvent {
   Kind kind = Kind::kLog;
   int link = 0;
   std::string text;
+  uint8_t port = 0;  // kConnected: the TNC's radio port, from 0
 };
 
 // An AX.25 call as a TNC takes it: 1 to 6 letters and digits, optionally "-" and an SSID from
@@ -60,7 +61,7 @@ class AgwLink {
 
   int fd() const { return fd_; }  // -1 while waiting to reconnect
   short events() const;
-  void Ready(short revents);
+  void Ready();  // fd() is ready for what events() asked
   // Monotonic time in ms at which Tick() has something to do, or -1.
   int64_t NextWakeMs() const;
   void Tick();

@@ -534,7 +534,7 @@ int HostServer::Run() {
           if (users_.count(id) != 0) FlushUser(id);
           break;
         case 'a':
-          agw_->Ready(fds[i].revents);
+          agw_->Ready();
           break;
       }
     }
