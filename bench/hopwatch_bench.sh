@@ -2,8 +2,9 @@
 # Viewer benchmark: a generated network at the viewer's capacity (2500 stations, 3500
 # connections). Measures, side by side in one run, `hopwatch /x` (start and load: the floor)
 # against a station report, a prefix list, a frequency search over all records and a locator
-# query, and prints each one's time as a ratio to the floor. Then the peak memory of each
-# against a minimal C++ program that reads the fast-load file whole.
+# query, and prints each one's time as a ratio to the floor. The frequency search reads all 2500
+# station records, from the records the load kept: its goal is 1.3 times the floor. Then the
+# peak memory of each against a minimal C++ program that reads the fast-load file whole.
 #
 #   bench/hopwatch_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
@@ -17,7 +18,6 @@ for p in hopbuild hopwatch; do
   [ -x "$BUILD/$p" ] || { echo "$BUILD/$p fehlt: zuerst bauen (make build)" >&2; exit 1; }
 done
 "${CXX:-c++}" -O2 -std=c++20 -o "$WORK/read_fast_file" "$HERE/read_fast_file.cc"
-"${CXX:-c++}" -O2 -std=c++20 -o "$WORK/record_reads" "$HERE/record_reads.cc"
 
 # Station n: call QQnnnn, a locator in central Europe, 438.xxx or 144.xxx MHz.
 awk 'BEGIN {
@@ -60,15 +60,9 @@ floor=${total[0]}
 for k in "${!names[@]}"; do
   awk -v n="${names[$k]}" -v a="${args[$k]}" -v t="${total[$k]}" -v f="$floor" -v r="$ROUNDS" \
     'BEGIN { printf "%-10s %-8s %8.0f us/Lauf  %5.2f x floor\n", n, a, t / r, t / f
-      if (n != "floor") printf "RESULT\thopwatch %s / hopwatch /x\t%.2f\t-\n", n, t / f }'
+      goal = n == "frequency" ? "<= 1.3" : "-"
+      if (n != "floor") printf "RESULT\thopwatch %s / hopwatch /x\t%.2f\t%s\n", n, t / f, goal }'
 done
-
-# What the frequency search must spend beyond the floor: 2500 record reads, each with its own
-# open and close, measured alone.
-reads=0
-for ((r = 0; r < 20; r++)); do reads=$((reads + $("$WORK/record_reads" Hopwatch.FST 2500))); done
-awk -v t="$reads" -v f="$floor" -v r="$ROUNDS" \
-  'BEGIN { printf "2500 Record-Lesungen allein: %8.0f us  %5.2f x floor\n", t / 20, (t / 20) / (f / r) }'
 
 peak() {  # peak resident memory of one run in KiB
   if [ -x /usr/bin/time ]; then

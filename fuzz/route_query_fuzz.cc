@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "fuzz_util.h"
-#include "viewer/core/command_line.h"
+#include "viewer/viewer_main.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_util.h"
-#include "viewer/core/command_line.h"
+#include "viewer/viewer_main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = hop::fuzz::SplitInput(data, size, 3);

@@ -91,6 +91,26 @@ class Process {
   int status_ = -1;
 };
 
+// Runs a program that may leave a process behind (hopwatch going resident keeps the standard
+// error it was started with): standard output and error go to the files `name`.out and
+// `name`.err in `dir`, so that nothing waits for what stays behind. Returns both and the exit
+// status once the started process has ended (-1 when it has not within 10 s).
+inline RunResult RunLeavingBackground(const std::string& program,
+                                      const std::vector<std::string>& args, const Env& env,
+                                      const std::string& dir, const std::string& name) {
+  const std::string out = dir + "/" + name + ".out", err = dir + "/" + name + ".err";
+  int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  RunResult r;
+  {
+    Process started(program, args, env, err, -1, outFd);
+    if (outFd >= 0) close(outFd);
+    r.status = started.Wait(10000).value_or(-1);
+  }
+  r.out = ReadFile(out);
+  r.err = ReadFile(err);
+  return r;
+}
+
 // A remote user on the host's TCP port.
 class TcpUser {
  public:

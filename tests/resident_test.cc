@@ -2,9 +2,11 @@
 // whole remote sessions over TCP, one user at a time, memory over many sessions, and a viewer
 // that is killed while a user is inside. Also: a host refusing one of the five calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <fstream>
+#include <functional>
 
 #include "host_harness.h"
 
@@ -72,12 +74,16 @@ class Resident {
       EXPECT_TRUE(WaitFor([&] { return !Alive(viewerPid); }));
     }
   }
-  // Starts hopwatch without parameters: it must go resident at once, printing nothing.
+  // Starts hopwatch without parameters: it must go resident at once, printing nothing. The
+  // resident viewer keeps its standard error (viewerErr()) for the reports of failed queries.
   void GoResident() {
     // Under the address sanitizer freed memory waits in a quarantine; without one the resident
     // process's size shows what it really keeps (other builds ignore the variable).
-    RunResult r = test::Run(Binary("hopwatch"), {}, host.dir.path(),
-                            {{"HOPHOST", host.socket()}, {"ASAN_OPTIONS", "quarantine_size_mb=0"}});
+    RunResult r = RunLeavingBackground(Binary("hopwatch"), {},
+                                       {{"HOPHOST", host.socket()},
+                                        {"DIGIDATA", host.dir.path()},
+                                        {"ASAN_OPTIONS", "quarantine_size_mb=0"}},
+                                       host.dir.path(), "viewer");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -87,6 +93,7 @@ class Resident {
     viewerPid = std::atoi(log.c_str() + at + 6);
     ASSERT_GT(viewerPid, 0);
   }
+  std::string viewerErr() const { return host.dir / "viewer.err"; }
   long RssKb() const {
     std::ifstream f("/proc/" + std::to_string(viewerPid) + "/status");
     std::string line;
@@ -212,6 +219,130 @@ TEST(Resident, ViewerKilledWhileAUserIsInside) {
   again.Send("QQ1ABC\rQ\r");
   ASSERT_TRUE(again.ReadToEnd());
   EXPECT_EQ(again.got, kAsk + kGreeting + kFirstMain + kFarewell);
+}
+
+// What a user gets from `lines` in a session of their own, up to the host's end of it.
+std::string Session(Resident& r, const std::string& lines) {
+  TcpUser u(r.host.port);
+  u.Send(lines);
+  EXPECT_TRUE(u.ReadToEnd());
+  return u.got;
+}
+
+// A session answers from the data of its start: asked twice for one call while the lists are
+// changed and rebuilt in between (a station added before it, its free texts new), and while the
+// station list is then moved away and a directory takes its name, it gets the same report every
+// time. The next session answers from the new data.
+TEST(Resident, ASessionAnswersFromTheDataOfItsStart) {
+  Resident r;
+  r.GoResident();
+  TcpUser u(r.host.port);
+  auto report = [&](const std::string& lines) {
+    size_t from = u.got.size();
+    u.Send(lines);
+    EXPECT_TRUE(u.ReadUntil("\rRufzeichen eingeben >", 5000, from));
+    size_t start = u.got.find("\rRufzeichen eingeben >", from) + 22;
+    EXPECT_TRUE(u.ReadUntil(kInfo, 5000, start));
+    return u.got.substr(start, u.got.find(kInfo, start) - start);
+  };
+  std::string first = report("QQ1ABC\rI\rC\rQQ0BB\r");
+  EXPECT_TRUE(first.starts_with("\rInformationen zu QQ0BB    (in Betrieb)")) << first;
+  EXPECT_EQ(first.find("QTH"), std::string::npos) << first;
+
+  std::string stations = kStations;
+  stations.insert(stations.find("QQ0BB"),
+                  "QQ0AB    ,1,DE,9911,MB,FN,RM,  144.800,  1200,      ,      ,Neu,Neu\r\n");
+  stations.replace(stations.find(",,", stations.find("QQ0BB")), 2, ",Tal,Neu");
+  WriteFile(r.host.dir / "new.STN", stations);
+  ASSERT_EQ(rename((r.host.dir / "new.STN").c_str(), (r.host.dir / "Hopwatch.STN").c_str()), 0);
+  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, r.host.dir.path()).status, 0);
+  EXPECT_EQ(report("C\rQQ0BB\r"), first);
+
+  ASSERT_EQ(rename((r.host.dir / "Hopwatch.STN").c_str(), (r.host.dir / "away.STN").c_str()), 0);
+  ASSERT_EQ(mkdir((r.host.dir / "Hopwatch.STN").c_str(), 0700), 0);
+  EXPECT_EQ(report("C\rQQ0BB\r"), first);
+  u.Send("Q\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  ASSERT_EQ(rmdir((r.host.dir / "Hopwatch.STN").c_str()), 0);
+  ASSERT_EQ(rename((r.host.dir / "away.STN").c_str(), (r.host.dir / "Hopwatch.STN").c_str()), 0);
+
+  std::string next = Session(r, "QQ1ABC\rI\rC\rQQ0BB\rQ\r");
+  EXPECT_NE(next.find("QTH: Tal ,  Infos: Neu\r"), std::string::npos) << next;
+  EXPECT_EQ(ReadFile(r.viewerErr()), "");
+}
+
+// A query that meets an I/O error ends that user's session with one line that says why, in
+// German; the error goes to the viewer's standard error; the viewer stays registered and the
+// next user is served. Errors of the station list as the session found it (gone, a directory,
+// a file that opens but cannot be read) and of the not-via file.
+TEST(Resident, RuntimeErrorEndsTheSessionNotTheViewer) {
+  Resident r;
+  const std::string dir = r.host.dir.path();
+  const std::string list = dir + "/Hopwatch.STN", away = dir + "/away.STN";
+  // The kernel file carries the current time: the fast-load file must be newer than it.
+  SetMtime(dir + "/Hopwatch.FST", 4000000000L);
+  r.GoResident();
+  const std::string cannot = "\rDie Anfrage kann nicht beantwortet werden: ";
+  const std::string askCall = "QQ1ABC\rI\rC\rQQ9ZZ\r";
+  const std::string untilCall = kAsk + kGreeting + kFirstMain + kInfo + "\rRufzeichen eingeben >";
+  const std::string askRoute = "QQ1ABC\rR\rS\rQQ0AA\rE\rQQ0CC\r";
+  const std::string untilRoute = kAsk + kGreeting + kFirstMain + kRoute +
+                                 "\rStart-Call eingeben >" + kRoute + "\rZiel-Call eingeben >";
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+    std::string lines, before, toUser, logged;
+  } cases[] = {
+      {"station list gone", [&] { ASSERT_EQ(rename(list.c_str(), away.c_str()), 0); },
+       [&] { ASSERT_EQ(rename(away.c_str(), list.c_str()), 0); }, askCall, untilCall,
+       "Hopwatch.STN kann nicht ge\x94"
+       "ffnet werden (Runtime error 2: Datei nicht vorhanden).\r",
+       "Runtime error 2: open " + list + ": No such file or directory\n"},
+      {"station list a directory",
+       [&] {
+         ASSERT_EQ(rename(list.c_str(), away.c_str()), 0);
+         ASSERT_EQ(mkdir(list.c_str(), 0700), 0);
+       },
+       [&] {
+         ASSERT_EQ(rmdir(list.c_str()), 0);
+         ASSERT_EQ(rename(away.c_str(), list.c_str()), 0);
+       },
+       askCall, untilCall,
+       "Hopwatch.STN kann nicht ge\x94"
+       "ffnet werden (Runtime error 21: ist ein Verzeichnis).\r",
+       "Runtime error 21: open " + list + ": Is a directory\n"},
+      {"station list unreadable",
+       [&] {
+         ASSERT_EQ(rename(list.c_str(), away.c_str()), 0);
+         ASSERT_EQ(symlink("/proc/self/mem", list.c_str()), 0);
+       },
+       [&] {
+         ASSERT_EQ(unlink(list.c_str()), 0);
+         ASSERT_EQ(rename(away.c_str(), list.c_str()), 0);
+       },
+       askCall, untilCall,
+       "Hopwatch.STN kann nicht gelesen werden (Runtime error 5: Ein-/Ausgabefehler).\r",
+       "Runtime error 5: read " + list + ": Input/output error\n"},
+      {"not-via file unreadable",
+       [&] { ASSERT_EQ(symlink("/proc/self/mem", (dir + "/hopwatch.n_v").c_str()), 0); },
+       [&] { ASSERT_EQ(unlink((dir + "/hopwatch.n_v").c_str()), 0); }, askRoute, untilRoute,
+       "hopwatch.n_v kann nicht gelesen werden (Runtime error 5: Ein-/Ausgabefehler).\r",
+       "Runtime error 5: read " + dir + "/hopwatch.n_v: Input/output error\n"},
+  };
+  std::string logged;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(Session(r, c.lines + "S\rQ\r"), c.before + cannot + c.toUser);
+    logged += c.logged;
+    EXPECT_EQ(ReadFile(r.viewerErr()), logged);
+    EXPECT_TRUE(Alive(r.viewerPid));
+    c.undo();
+    std::string again = Session(r, c.lines + "Q\r");
+    EXPECT_TRUE(again.starts_with(c.before)) << again;
+    EXPECT_EQ(again.find(cannot), std::string::npos) << again;
+    EXPECT_TRUE(again.ends_with(kFarewell)) << again;
+  }
 }
 
 TEST(Resident, RefusedFastLoadFileEndsTheSession) {

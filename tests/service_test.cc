@@ -62,8 +62,9 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
     SCOPED_TRACE(round);
     HostFixture host({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
     BuildNetwork(host.dir.path());
-    RunResult r = test::Run(Binary("hopwatch"), {"--resident"}, host.dir.path(),
-                            {{"HOPHOST", host.socket()}});
+    RunResult r = RunLeavingBackground(Binary("hopwatch"), {"--resident"},
+                                       {{"HOPHOST", host.socket()}, {"DIGIDATA", host.dir.path()}},
+                                       host.dir.path(), "viewer");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");

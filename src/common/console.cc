@@ -176,8 +176,21 @@ std::string ConsoleCharset::ToCp437(std::string_view text) const {
   return result;
 }
 
-ConsoleWriter::ConsoleWriter(int fd, ConsoleCharset charset)
-    : fd_(fd), charset_(std::move(charset)) {}
+ErrorWriter::ErrorWriter(ConsoleCharset charset, int fd) : fd_(fd), charset_(std::move(charset)) {}
+
+void ErrorWriter::Write(std::string_view text) {
+  std::string bytes = charset_.FromCp437(text);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+ConsoleWriter::ConsoleWriter(int fd, ConsoleCharset charset, int errorFd)
+    : fd_(fd), charset_(charset), errors_(std::move(charset), errorFd) {}
 
 ConsoleWriter::~ConsoleWriter() {
   try {
@@ -187,6 +200,7 @@ ConsoleWriter::~ConsoleWriter() {
 }
 
 void ConsoleWriter::Write(std::string_view text) {
+  if (failed_) return errors_.Write(text);
   pending_ += charset_.FromCp437(text);
   if (pending_.size() >= 8192) Flush();
 }
@@ -199,6 +213,7 @@ void ConsoleWriter::Flush() {
     if (n < 0) {
       int err = errno;
       pending_.clear();
+      failed_ = true;
       ThrowRuntimeError(err, "write", "standard output");
     }
     done += static_cast<size_t>(n);

@@ -44,11 +44,24 @@ class ConsoleCharset {
   std::array<char32_t, 256> codePoints_{};  // code page 437 byte to its code point
 };
 
+// Writes each text at once to a file descriptor (standard error) through the charset. A failed
+// write is ignored: there is nowhere left to report it.
+class ErrorWriter : public OutputSink {
+ public:
+  explicit ErrorWriter(ConsoleCharset charset, int fd = 2);
+  void Write(std::string_view text) override;
+
+ private:
+  int fd_;
+  ConsoleCharset charset_;
+};
+
 // Writes to a file descriptor (standard output) through the charset. A failed write throws the
-// "Runtime error" report.
+// "Runtime error" report. From then on what is written (that report: the failure ends the
+// program) goes to standard error, since the failed output cannot carry it.
 class ConsoleWriter : public OutputSink {
  public:
-  ConsoleWriter(int fd, ConsoleCharset charset);
+  ConsoleWriter(int fd, ConsoleCharset charset, int errorFd = 2);
   ~ConsoleWriter() override;
   void Write(std::string_view text) override;
   void Flush() override;
@@ -57,6 +70,8 @@ class ConsoleWriter : public OutputSink {
   int fd_;
   ConsoleCharset charset_;
   std::string pending_;
+  ErrorWriter errors_;
+  bool failed_ = false;
 };
 
 }  // namespace hop

@@ -2,9 +2,11 @@
 // command-line text back into code page 437, with "?" for what cannot be converted.
 #include "common/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -145,6 +147,35 @@ TEST(ConsoleWriterTest, WritesConvertedBytesAndReportsFailures) {
     EXPECT_EQ(e.status, 9);  // EBADF
     EXPECT_EQ(e.message.rfind("Runtime error 9", 0), 0u) << e.message;
   }
+}
+
+// Standard output failed: the report of that failure, and whatever follows it, goes to the error
+// descriptor (standard error), converted as well; the failed output is not tried again.
+TEST(ConsoleWriterTest, AfterAFailedWriteTheTextGoesToStandardError) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  {
+    ConsoleWriter writer(full, ConsoleCharset::Named("UTF-8"), errors[1]);
+    std::optional<ProgramExit> caught;
+    try {
+      writer.Write(std::string(9000, 'x'));  // more than the writer keeps before it writes
+    } catch (const ProgramExit& e) {
+      caught = e;
+    }
+    ASSERT_TRUE(caught.has_value());
+    EXPECT_EQ(caught->status, ENOSPC);
+    writer.Write(caught->message + " \x84\n");
+    writer.Flush();
+  }
+  close(errors[1]);
+  char buffer[256];
+  ssize_t n = read(errors[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n > 0 ? n : 0)),
+            "Runtime error 28: write standard output: No space left on device \xC3\xA4\n");
+  close(errors[0]);
+  close(full);
 }
 
 }  // namespace

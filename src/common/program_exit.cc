@@ -7,7 +7,7 @@ namespace hop {
 void ThrowRuntimeError(int err, std::string_view operation, std::string_view path) {
   std::string line = "Runtime error " + std::to_string(err) + ": " + std::string(operation) + " " +
                      std::string(path) + ": " + std::strerror(err);
-  throw ProgramExit{err, line};
+  throw RuntimeError{{err, line}, std::string(operation), std::string(path)};
 }
 
 }  // namespace hop

@@ -19,6 +19,13 @@ inline int SlotExitStatus(int slot) {
   return status == 0 ? 255 : status;
 }
 
+// What ThrowRuntimeError throws: the ProgramExit of a failed file or console operation, with
+// what failed kept apart, for a caller that must say it in other words (a remote user).
+struct RuntimeError : ProgramExit {
+  std::string operation;  // "open", "read", "write", "create", "close"
+  std::string path;       // the file as the message names it
+};
+
 // Builds the "Runtime error N" report of a failed file or console operation and throws it.
 // The status is the errno value; the line names the operation and the file.
 [[noreturn]] void ThrowRuntimeError(int err, std::string_view operation, std::string_view path);

@@ -24,14 +24,11 @@ size_t LineEndIn(const char* bytes, size_t size) {
   return end;
 }
 
-}  // namespace
-
-TextFileReader::~TextFileReader() { Close(); }
-
-int TextFileReader::Open(const std::string& path) {
-  Close();
-  // Not blocking in the open: a pipe without a writer must not stop the program there.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// The open of a text file: a directory cannot be opened (EISDIR), a pipe, socket or device counts
+// as no file (ENOENT), since it may block or never end. Not blocking in the open: a pipe without
+// a writer must not stop the program there.
+int OpenTextFile(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
   int err = 0;
@@ -40,22 +37,71 @@ int TextFileReader::Open(const std::string& path) {
   else if (S_ISDIR(st.st_mode))
     err = EISDIR;
   else if (!S_ISREG(st.st_mode))
-    err = ENOENT;  // a pipe or a device is no text file here (it may block or never end)
+    err = ENOENT;
   else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
     err = errno;
   if (err != 0) {
     ::close(fd);
-    return err;
+    fd = -1;
   }
-  fd_ = fd;
+  return err;
+}
+
+}  // namespace
+
+int HeldTextFile::Open(const std::string& path) {
+  Close();
   path_ = path;
-  pos_ = len_ = 0;
-  eof_ = false;
+  error_ = OpenTextFile(path, fd_);
+  return error_;
+}
+
+HeldTextFile& HeldTextFile::operator=(const HeldTextFile& other) {
+  if (this == &other) return *this;
+  Close();
+  path_ = other.path_;
+  error_ = other.error_;
+  if (other.fd_ >= 0) {
+    fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) error_ = errno;
+  }
+  return *this;
+}
+
+void HeldTextFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  error_ = 0;
+}
+
+TextFileReader::~TextFileReader() { Close(); }
+
+int TextFileReader::Open(const std::string& path) {
+  Close();
+  int fd;
+  if (int err = OpenTextFile(path, fd); err != 0) return err;
+  Start(fd, true, path);
   return 0;
 }
 
+int TextFileReader::Open(const HeldTextFile& file) {
+  Close();
+  if (!file.IsOpen()) return file.error() != 0 ? file.error() : EBADF;
+  Start(file.fd(), false, file.path());
+  return 0;
+}
+
+void TextFileReader::Start(int fd, bool owned, const std::string& path) {
+  fd_ = fd;
+  owned_ = owned;
+  path_ = path;
+  offset_ = 0;
+  pos_ = len_ = 0;
+  eof_ = false;
+}
+
 void TextFileReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owned_) ::close(fd_);
   fd_ = -1;
 }
 
@@ -63,11 +109,12 @@ void TextFileReader::Fill() {
   if (pos_ < len_ || eof_ || fd_ < 0) return;
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_, sizeof buffer_);
+    n = ::pread(fd_, buffer_, sizeof buffer_, offset_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) ThrowRuntimeError(errno, "read", path_);
   pos_ = 0;
   len_ = static_cast<size_t>(n);
+  offset_ += n;
   if (n == 0) eof_ = true;
 }
 

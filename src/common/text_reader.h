@@ -2,11 +2,40 @@
 // lone line feed end a line; Ctrl-Z ends the file; at most 255 characters of a line are kept and
 // the rest of a longer line is skipped.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 
 namespace hop {
 
 inline constexpr size_t kMaxLineLength = 255;
+
+// A text file opened once to be read from its beginning as often as needed: always the file as it
+// was when opened, whatever takes its name later. A failed open keeps its errno for the readers.
+// A copy holds the same open file (a duplicate descriptor).
+class HeldTextFile {
+ public:
+  HeldTextFile() = default;
+  HeldTextFile(const HeldTextFile& other) { *this = other; }
+  HeldTextFile& operator=(const HeldTextFile& other);
+  ~HeldTextFile() { Close(); }
+
+  // Opens the file with the checks of TextFileReader::Open; returns 0 or the errno value.
+  int Open(const std::string& path);
+  // Reads the held file from its beginning (the descriptor stays the held file's); returns 0 or
+  // the errno value of the held file's failed open.
+  int Open(const HeldTextFile& file);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int error() const { return error_; }  // of the last Open; 0 when none failed
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string path_;
+};
 
 class TextFileReader {
  public:
@@ -18,6 +47,9 @@ class TextFileReader {
   // Opens the file; returns 0 or the errno value. A directory cannot be opened (EISDIR); a
   // pipe, socket or device counts as no file (ENOENT), since it may block or never end.
   int Open(const std::string& path);
+  // Reads the held file from its beginning (the descriptor stays the held file's); returns 0 or
+  // the errno value of the held file's failed open.
+  int Open(const HeldTextFile& file);
   // True when no character is left, or the next one is Ctrl-Z.
   bool AtEnd();
   // The next line without its line end (empty at the end of the file). A failed read throws the
@@ -28,10 +60,13 @@ class TextFileReader {
   void Close();
 
  private:
+  void Start(int fd, bool owned, const std::string& path);
   int Peek();  // next byte or -1 at the end
   void Fill();
 
   int fd_ = -1;
+  bool owned_ = false;
+  off_t offset_ = 0;  // of the next read
   std::string path_;
   char buffer_[65536];
   size_t pos_ = 0;

@@ -2,12 +2,15 @@
 // last line without a line end, and lines that cross the reader's buffer.
 #include "common/text_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/e2e.h"
@@ -127,6 +130,41 @@ TEST(TextFileReaderTest, OnlyRegularFilesAreOpened) {
   EXPECT_EQ(reader.ReadLine(), "A");
   EXPECT_EQ(reader.ReadLine(), "B");
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// A held file is read from its beginning by every reader, and stays the file it was when opened:
+// renamed away and another put under its name, it still gives its own lines. The held file's
+// descriptor outlives its readers; a copy holds the same file. A failed open hands its errno to
+// every reader.
+TEST(HeldTextFileTest, EveryReaderReadsTheFileAsOpened) {
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt", "A\r\nB\r\n");
+  HeldTextFile held;
+  ASSERT_EQ(held.Open(dir / "list.txt"), 0);
+  ASSERT_EQ(std::rename((dir / "list.txt").c_str(), (dir / "old.txt").c_str()), 0);
+  test::WriteFile(dir / "list.txt", "C\r\n");
+  for (int round = 0; round < 2; ++round) {
+    TextFileReader reader;
+    ASSERT_EQ(reader.Open(held), 0);
+    EXPECT_EQ(reader.ReadLine(), "A");
+    EXPECT_EQ(reader.ReadLine(), "B");
+    EXPECT_TRUE(reader.AtEnd());
+  }
+  EXPECT_TRUE(held.IsOpen());
+  EXPECT_GE(::fcntl(held.fd(), F_GETFD), 0);
+  // A copy holds the same file, also once the first is closed.
+  HeldTextFile copy = held;
+  held.Close();
+  TextFileReader fromCopy;
+  ASSERT_EQ(fromCopy.Open(copy), 0);
+  EXPECT_EQ(fromCopy.ReadLine(), "A");
+
+  for (auto [path, err] : {std::pair{dir / "missing.txt", ENOENT}, {dir.path(), EISDIR}}) {
+    EXPECT_EQ(held.Open(path), err);
+    TextFileReader reader;
+    EXPECT_EQ(reader.Open(held), err);
+    EXPECT_TRUE(reader.AtEnd());
+  }
 }
 
 }  // namespace

@@ -54,9 +54,8 @@ void Report(Viewer& v, MapStation& s,
   s.report = CaptureConsole(v, [&] { ShowStationInfoFromLine(v, station, t->second.line); });
 }
 
-// Every report costs a file open per record it reads; a large network's reports are
-// shared out to a few workers, each with a viewer of its own (the report only reads files and
-// the loaded tables).
+// A large network's reports are shared out to a few workers, each with a viewer of its own (the
+// report only reads the loaded tables and records).
 void FillReports(const Viewer& v, MapNetwork& n,
                  const std::unordered_map<std::string, StationFreeTexts>& texts) {
   size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);

@@ -1,16 +1,13 @@
-// The viewer's start sequence, the dispatch by the number of parameters, and the readings of a
-// single parameter: option, frequency, call, locator, prefix.
+// The viewer's banner and the readings of a single parameter: option, frequency, call, locator,
+// prefix.
 #include "viewer/core/command_line.h"
 
 #include "common/cp437.h"
-#include "common/program_exit.h"
 #include "viewer/core/fast_file.h"
 #include "viewer/core/searches.h"
 #include "viewer/core/station_report.h"
 #include "viewer/core/statistics_help.h"
 #include "viewer/geo/locator_query.h"
-#include "viewer/remote/resident.h"
-#include "viewer/route/route_query.h"
 
 namespace hop {
 
@@ -98,55 +95,6 @@ void RunSingleQuery(Viewer& v) {
   }
   v.out.Line("Keine Information gefunden");
   v.out.Line();
-}
-
-namespace {
-
-void Dispatch(Viewer& v) {
-  const std::vector<std::string>& a = v.args;
-  if (a.empty()) {
-    ShowHelp(v, 0);
-  } else if (a.size() == 1) {
-    RunSingleQuery(v);
-  } else if (a.size() == 2) {
-    RunRouteQuery(v);
-  } else if (a[0].size() < 2) {
-    ShowHelp(v, 0);
-  } else if (a[1].size() < 2) {
-    RunSingleQuery(v);
-  } else {
-    RunRouteQuery(v);
-  }
-}
-
-}  // namespace
-
-int ViewerMain(const ViewerArgs& args, const DataDirPlaces& places,
-               const std::optional<std::string>& ownQth, MemoryBudget& budget,
-               OutputSink& console) {
-  try {
-    Viewer v(FindDataFiles(places), budget, OutputChannel(&console, nullptr));
-    v.args = args.text;
-    v.ownQth = ownQth;
-    v.out.RemoteMode = true;
-    if (args.text.empty() && TryGoResident(v)) return 0;
-    if (args.residentOnly) return kNotRegisteredStatus;
-    v.out.RemoteMode = false;
-    v.out.Line();
-    v.out.Line(ViewerBanner());
-    if (!LoadFastFile(v)) return kFastFileRefusedStatus;
-    v.out.Line();
-    Dispatch(v);
-    return 0;
-  } catch (const ProgramExit& e) {
-    try {
-      if (!e.message.empty()) console.Write(e.message + "\n");
-      console.Flush();
-    } catch (const ProgramExit&) {
-      // Standard output itself failed; the status still tells.
-    }
-    return e.status;
-  }
 }
 
 }  // namespace hop

@@ -30,6 +30,13 @@ StatTime ModificationTime(const std::string& path) {
   return {true, st.st_mtim};
 }
 
+// The time stamp of an open file; `byName` when it is no regular file (then the read fails).
+StatTime ModificationTime(int fd, const StatTime& byName) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return byName;
+  return {true, st.st_mtim};
+}
+
 bool Newer(const timespec& a, const timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
@@ -55,7 +62,9 @@ size_t ReadUpTo(int fd, uint8_t* out, size_t n) {
 class FileCloser {
  public:
   explicit FileCloser(int fd) : fd_(fd) {}
-  ~FileCloser() { ::close(fd_); }
+  ~FileCloser() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   FileCloser(const FileCloser&) = delete;
   FileCloser& operator=(const FileCloser&) = delete;
 
@@ -64,17 +73,22 @@ class FileCloser {
 };
 
 // The tables' heap blocks stay with the viewer for the next load, so that a resident viewer
-// loading anew for every session reuses them instead of taking fresh ones.
+// loading anew for every session reuses them instead of taking fresh ones. The station list of
+// the load is closed.
 void GiveBack(Viewer& v) {
   FastFileTables& t = v.fast;
   v.budget.Give(t.bytesTaken);
   std::vector<StationIndexEntry> index = std::move(t.StationIndex);
   std::vector<LinkRecord> links = std::move(t.LinkTable);
+  std::vector<uint8_t> records = std::move(t.StationRecords);
   index.clear();
   links.clear();
+  records.clear();
   t = FastFileTables{};
   t.StationIndex = std::move(index);
   t.LinkTable = std::move(links);
+  t.StationRecords = std::move(records);
+  v.stationList.Close();
 }
 
 // Takes places first..last of one table while twice a place's size is free; returns the
@@ -109,22 +123,27 @@ bool TakeTables(Viewer& v, int& s, int& l) {
   return true;
 }
 
-// Steps 6 and 7: the records after the counts. False when the file came up short.
+// Steps 6 and 7: the records after the counts. False when the file came up short. The station
+// records stay in memory (outside the memory budget, whose figures are those of the index):
+// ReadStationRecord reads them there.
 bool ReadTables(Viewer& v, int fd) {
   FastFileTables& t = v.fast;
   size_t stationBytes = kStationRecordSize * static_cast<size_t>(t.StationCount);
   size_t linkBytes = kLinkRecordSize * static_cast<size_t>(t.LinkCount);
-  std::vector<uint8_t> bytes(stationBytes + linkBytes);
-  if (ReadUpTo(fd, bytes.data(), bytes.size()) != bytes.size()) return false;
+  t.StationRecords.resize(stationBytes);
+  std::vector<uint8_t> links(linkBytes);
+  if (ReadUpTo(fd, t.StationRecords.data(), stationBytes) != stationBytes ||
+      ReadUpTo(fd, links.data(), linkBytes) != linkBytes)
+    return false;
   for (int n = 1; n <= t.StationCount; ++n) {
     size_t offset = kStationRecordSize * static_cast<size_t>(n - 1);
     StationIndexEntry& e = t.StationIndex[static_cast<size_t>(n)];
     e.RecordPos = static_cast<uint32_t>(kFastFileHeaderSize + offset);
-    e.Call = DecodeStationRecord(bytes.data() + offset).Call;
+    e.Call = DecodeStationRecord(t.StationRecords.data() + offset).Call;
   }
   for (int n = 1; n <= t.LinkCount; ++n) {
-    size_t offset = stationBytes + kLinkRecordSize * static_cast<size_t>(n - 1);
-    t.LinkTable[static_cast<size_t>(n)] = DecodeLinkRecord(bytes.data() + offset);
+    size_t offset = kLinkRecordSize * static_cast<size_t>(n - 1);
+    t.LinkTable[static_cast<size_t>(n)] = DecodeLinkRecord(links.data() + offset);
   }
   return true;
 }
@@ -139,23 +158,28 @@ bool LinksConsistent(const FastFileTables& t) {
   return true;
 }
 
-// The load proper; returns 0 or the error code.
+// The load proper; returns 0 or the error code. The fast-load file is opened before the time
+// stamps are compared, and the station list after it and held open: the stamps compared are
+// those of the files the run reads, and a list renewed after the fast-load file was built shows
+// as newer than it.
 int LoadTables(Viewer& v, int& s, int& l) {
   std::string path = v.files.FileName(kFastFileName);
-  StatTime fast = ModificationTime(path);
-  if (!fast.present) return 1;
-  StatTime stations = ModificationTime(v.files.StationFileName);
+  StatTime byName = ModificationTime(path);
+  if (!byName.present) return 1;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  FileCloser closer(fd);
+  StatTime fast = ModificationTime(fd, byName);
+  v.stationList.Open(v.files.StationFileName);
+  StatTime stations =
+      ModificationTime(v.stationList.fd(), ModificationTime(v.files.StationFileName));
   StatTime links = ModificationTime(v.files.LinkFileName);
   if ((stations.present && !Newer(fast.time, stations.time)) ||
       (links.present && !Newer(fast.time, links.time)))
     return 2;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 3;
-  FileCloser closer(fd);
   uint8_t head[kFastFileHeaderSize] = {};
   bool complete = ReadUpTo(fd, head, sizeof head) == sizeof head;
   FastFileTables& t = v.fast;
-  t.fastFileName = path;
   // A short header leaves both counts 0; the failed read then gives error 6.
   t.StationCount = complete ? DecodeInt16(head) : 0;
   t.LinkCount = complete ? DecodeInt16(head + 2) : 0;
@@ -249,18 +273,9 @@ void ReportLoadError(Viewer& v, int code, int s, int l) {
 void ReadStationRecord(Viewer& v, int n, StationRecord& target) {
   FastFileTables& t = v.fast;
   if (n < 1 || n > t.StationCount || static_cast<size_t>(n) >= t.StationIndex.size()) return;
-  int fd = ::open(t.fastFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    // The seek and the read in one call.
-    uint8_t bytes[kStationRecordSize];
-    off_t pos = t.StationIndex[static_cast<size_t>(n)].RecordPos;
-    ssize_t got;
-    do {
-      got = ::pread(fd, bytes, sizeof bytes, pos);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof bytes)) t.ReadBuffer = DecodeStationRecord(bytes);
-    ::close(fd);
-  }
+  size_t offset = t.StationIndex[static_cast<size_t>(n)].RecordPos - kFastFileHeaderSize;
+  if (offset + kStationRecordSize <= t.StationRecords.size())
+    t.ReadBuffer = DecodeStationRecord(t.StationRecords.data() + offset);
   target = t.ReadBuffer;
 }
 

@@ -1,5 +1,6 @@
-// The viewer's side of Hopwatch.FST: LoadFastFile with its checks and messages, the station
-// index, ReadStationRecord and the two lookups over the loaded tables.
+// The viewer's side of Hopwatch.FST: LoadFastFile with its checks and messages (it also opens
+// the station list for the run or session), the station index, ReadStationRecord and the two
+// lookups over the loaded tables.
 #pragma once
 #include <string_view>
 
@@ -7,13 +8,13 @@
 
 namespace hop {
 
-// Loads DataDir + "Hopwatch.FST"; true when loaded, false after ReportLoadError.
+// Loads DataDir + "Hopwatch.FST" and holds the station list open (Viewer::stationList); true
+// when loaded, false after ReportLoadError.
 bool LoadFastFile(Viewer& v);
 // Prints the message of load error 1..6 through the output channel.
 void ReportLoadError(Viewer& v, int code, int s = 0, int l = 0);
-// Copies record n (1..StationCount) of the fast-load file into target; nothing happens for
-// other n. One open, seek, read and close per call; a failed read leaves the read buffer as it
-// was, and target receives it.
+// Copies record n (1..StationCount) of the loaded fast-load file into target, from the records
+// the load read (never from the file's name again); nothing happens for other n.
 void ReadStationRecord(Viewer& v, int n, StationRecord& target);
 // Station number of the first index place whose Call equals the upper-cased call, or 0.
 int FindStation(const Viewer& v, std::string_view call);

@@ -370,7 +370,7 @@ TEST(LoadFastFile, EveryTruncationIsRefusedWithoutHarm) {
   }
 }
 
-TEST(ReadStationRecord, ReadsOnePlaceAndKeepsTheBufferOnFailure) {
+TEST(ReadStationRecord, ReadsOnePlaceOfTheLoadedFile) {
   std::vector<StationRecord> stations = ThreeStations();
   stations[1].SysOp = "QQ9XY ";
   DataDirFixture d(FastFileBytes(stations, FourLinks()));
@@ -383,24 +383,23 @@ TEST(ReadStationRecord, ReadsOnePlaceAndKeepsTheBufferOnFailure) {
   }
   ReadStationRecord(t.v, 2, r);
   EXPECT_EQ(r, stations[1]);
-  // The file gone or shortened: the target receives the record read last.
+  // The file emptied where it stands, then gone: the records are those of the load.
   WriteFile(d.dir / "Hopwatch.FST", "");
   ReadStationRecord(t.v, 3, r);
-  EXPECT_EQ(r, stations[1]);
+  EXPECT_EQ(r, stations[2]);
   unlink((d.dir / "Hopwatch.FST").c_str());
-  r = Station("UNTOUCHED");
   ReadStationRecord(t.v, 1, r);
-  EXPECT_EQ(r, stations[1]);
+  EXPECT_EQ(r, stations[0]);
 }
 
-TEST(ReadStationRecord, BeforeAnyReadTheTargetGetsTheQuestionMark) {
+TEST(ReadStationRecord, TheLoadCreatesTheBuffersWithTheQuestionMark) {
   DataDirFixture d(FastFileBytes(ThreeStations(), FourLinks()));
   TestViewer t(d);
+  t.v.StationBufferA = Station("OLD");
+  t.v.StationBufferB = Station("OLD");
   ASSERT_TRUE(LoadFastFile(t.v));
-  unlink((d.dir / "Hopwatch.FST").c_str());
-  StationRecord r = Station("UNTOUCHED");
-  ReadStationRecord(t.v, 1, r);
-  EXPECT_EQ(r.Call, "?");
+  EXPECT_EQ(t.v.StationBufferA.Call, "?");
+  EXPECT_EQ(t.v.StationBufferB.Call, "?");
 }
 
 TEST(FindStation, HalvingSearchOverTheIndex) {

@@ -15,10 +15,11 @@ namespace {
 
 constexpr const char kLinkHeading[] = "Links    Locator   Distanz  Grad  Stand   Baud  Status";
 
-// The station's line of the station list: the first whose first 9 characters equal the query.
+// The station's line of the station list as it was at the load: the first whose first 9
+// characters equal the query.
 bool FindStationLine(const Viewer& v, std::string& found) {
   TextFileReader reader;
-  if (int err = reader.Open(v.files.StationFileName); err != 0)
+  if (int err = reader.Open(v.stationList); err != 0)
     ThrowRuntimeError(err, "open", v.files.StationFileName);
   while (!reader.AtEnd()) {
     std::string line = reader.ReadLine();

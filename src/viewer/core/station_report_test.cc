@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "common/program_exit.h"
 #include "viewer/core/fast_file.h"
 #include "viewer/core/link_list.h"
+#include "viewer/core/searches.h"
 #include "viewer/core/viewer_testing.h"
 
 namespace hop {
@@ -15,8 +19,10 @@ using test::DataDirFixture;
 using test::FastFileBytes;
 using test::HandOver;
 using test::Link;
+using test::SetMtime;
 using test::Station;
 using test::TestViewer;
+using test::WriteFile;
 
 // Station 1 and 2: QQ0AA with two entries; 3 QQ0BB (no operator in its first entry, a further
 // entry without frequency); 5 QQ1CC (no locator); 6 and 7 QQ1DD (no locator, no operator, no
@@ -177,16 +183,81 @@ TEST(ShowStationInfo, NotReported) {
   }
 }
 
+// The station list as it was at the load could not be opened: the report ends with the
+// system's report of that open. Once the load has opened it, the list's mode no longer matters.
 TEST(ShowStationInfo, UnreadableStationListIsARuntimeError) {
   Report r;
   TestViewer t(r.dir);
-  Loaded(t, "QQ0AA    ");
-  std::optional<ProgramExit> caught =
-      test::WithUnreadableFile(r.dir.dir / "Hopwatch.STN", [&] { ShowStationInfo(t.v); });
+  std::optional<ProgramExit> caught = test::WithUnreadableFile(r.dir.dir / "Hopwatch.STN", [&] {
+    Loaded(t, "QQ0AA    ");
+    ShowStationInfo(t.v);
+  });
   ASSERT_TRUE(caught.has_value());
   EXPECT_EQ(caught->status, EACCES);
-  EXPECT_TRUE(caught->message.starts_with("Runtime error 13")) << caught->message;
+  EXPECT_TRUE(caught->message.starts_with("Runtime error 13: open ")) << caught->message;
   EXPECT_EQ(t.console.data, "");
+
+  TestViewer later(r.dir);
+  Loaded(later, "QQ0AA    ");
+  caught = test::WithUnreadableFile(r.dir.dir / "Hopwatch.STN", [&] { ShowStationInfo(later.v); });
+  EXPECT_FALSE(caught.has_value());
+  EXPECT_TRUE(later.console.data.starts_with("Informationen zu QQ0AA")) << later.console.data;
+}
+
+// Every record and free text of a run comes from the files of its load: both files renamed
+// away and others put under their names (a rebuild with an added station, new texts), or
+// replaced by directories, change no answer. The next load answers from the new files.
+TEST(ShowStationInfo, AnswersFromTheFilesOfTheLoad) {
+  std::vector<StationRecord> rebuilt = Records();
+  rebuilt.insert(rebuilt.begin(), Station("QQ0A"));
+  rebuilt[3].Stand = "9912";  // QQ0BB's first record, now at place 4
+  rebuilt[3].UserQrg = "  144.225";
+  const std::string newList =
+      "QQ0A     ,1,OK,9310,DI,FN,RM,,,,,Neu,Neu\r\n"
+      "QQ0BB    ,1,TE,9912,MB,OE,PC,  144.225,  1200,      ,JO62QM,Potsdam,Anders\r\n";
+  auto rebuild = [&](const std::string& dir) {
+    WriteFile(dir + "/new.FST", FastFileBytes(rebuilt, Links()));
+    WriteFile(dir + "/new.STN", newList);
+    ASSERT_EQ(rename((dir + "/Hopwatch.FST").c_str(), (dir + "/old.FST").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/Hopwatch.STN").c_str(), (dir + "/old.STN").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/new.FST").c_str(), (dir + "/Hopwatch.FST").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/new.STN").c_str(), (dir + "/Hopwatch.STN").c_str()), 0);
+    SetMtime(dir + "/Hopwatch.STN", 1000);
+    SetMtime(dir + "/Hopwatch.FST", 2000);
+  };
+  auto directories = [](const std::string& dir) {
+    for (const char* name : {"Hopwatch.FST", "Hopwatch.STN"}) {
+      std::filesystem::remove(dir + "/" + name);
+      std::filesystem::create_directory(dir + "/" + name);
+    }
+  };
+  for (bool remote : {false, true}) {
+    Report before;
+    TestViewer expected(before.dir, 1 << 30, remote);
+    ASSERT_TRUE(ShowStationInfo(Loaded(expected, "QQ0BB    ")));
+    ListByFrequency(Loaded(expected, "438.2    "));
+    using Change = std::function<void(const std::string&)>;
+    for (const Change& change : {Change(rebuild), Change(directories)}) {
+      Report r;
+      TestViewer t(r.dir, 1 << 30, remote);
+      Loaded(t, "QQ0BB    ");
+      change(r.dir.dir.path());
+      ASSERT_TRUE(ShowStationInfo(t.v));
+      t.v.QueryText = "438.2    ";
+      ListByFrequency(t.v);
+      EXPECT_EQ(t.console.data, expected.console.data) << remote;
+      EXPECT_EQ(t.host.got, expected.host.got) << remote;
+    }
+  }
+  Report r;
+  TestViewer t(r.dir);
+  Loaded(t, "QQ0BB    ");
+  rebuild(r.dir.dir.path());
+  ASSERT_TRUE(ShowStationInfo(Loaded(t, "QQ0BB    ")));
+  EXPECT_TRUE(t.console.data.starts_with("Informationen zu QQ0BB    (im Test)  Stand: 12/99\n"))
+      << t.console.data;
+  EXPECT_NE(t.console.data.find("QTH: Potsdam ,  Infos: Anders\n"), std::string::npos)
+      << t.console.data;
 }
 
 TEST(ShowStationInfo, RemoteLinesAreCutAt255) {

@@ -1,6 +1,7 @@
 // The viewer's whole state, one object per program: data files, memory budget, output channel,
-// the loaded fast-load file (station index and link table), the station buffers, the query
-// text, the command line, and the route request and result.
+// the loaded fast-load file (station index, link table, station records) and the station list
+// held open since that load, the station buffers, the query text, the command line, and the
+// route request and result.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "common/data_dir.h"
 #include "common/memory_budget.h"
 #include "common/records.h"
+#include "common/text_reader.h"
 #include "viewer/core/output_channel.h"
 
 namespace hop {
@@ -32,8 +34,10 @@ struct FastFileTables {
   std::vector<StationIndexEntry> StationIndex;
   std::vector<LinkRecord> LinkTable;
   StationRecord ReadBuffer;  // internal to ReadStationRecord
-  std::string fastFileName;  // the file this load read, for ReadStationRecord
-  int64_t bytesTaken = 0;    // what the load took from the memory budget
+  // The station records of this load, as the file holds them after its counts: every record a
+  // run or session reads comes from the file it loaded, whatever takes its name later.
+  std::vector<uint8_t> StationRecords;
+  int64_t bytesTaken = 0;  // what the load took from the memory budget
   bool loaded = false;
 };
 
@@ -83,6 +87,9 @@ struct Viewer {
   OutputChannel out;
 
   FastFileTables fast;
+  // The station list as it was at the load, for the free texts of the reports (or the error of
+  // its open, for the first report that needs it).
+  HeldTextFile stationList;
   StationRecord StationBufferA;
   StationRecord StationBufferB;
 

@@ -1,8 +1,10 @@
 #include "viewer/remote/remote_dialogue.h"
 
+#include <cerrno>
 #include <string>
 
 #include "common/cp437.h"
+#include "common/program_exit.h"
 #include "viewer/core/command_line.h"
 #include "viewer/core/fast_file.h"
 #include "viewer/core/searches.h"
@@ -219,9 +221,63 @@ void Act(Viewer& v, RemoteDialogue& d, const std::string& rest) {
   }
 }
 
-}  // namespace
+// What the system's error number means, in the user's words, for the errors a query can meet.
+std::string ErrorMeaning(int err) {
+  switch (err) {
+    case ENOENT:
+      return "Datei nicht vorhanden";
+    case EACCES:
+    case EPERM:
+      return "keine Berechtigung";
+    case EISDIR:
+      return "ist ein Verzeichnis";
+    case EIO:
+      return "Ein-/Ausgabefehler";
+    case EMFILE:
+    case ENFILE:
+      return "zu viele offene Dateien";
+    case ENOMEM:
+      return "Speicher zu klein";
+    default:
+      return "";
+  }
+}
 
-void StartRemoteSession(Viewer& v, RemoteDialogue& d) {
+// The user's line for a failed operation: the file by its name alone (where the data directory
+// lies is the sysop's business), what could not be done with it, and the error.
+std::string FailureReason(const RuntimeError& e) {
+  std::string file = e.path.substr(e.path.find_last_of('/') + 1);
+  std::string what = e.operation == "open"   ? "kann nicht ge\x94"
+                                               "ffnet werden"
+                     : e.operation == "read" ? "kann nicht gelesen werden"
+                                             : "kann nicht geschrieben werden";
+  std::string number = "Runtime error " + std::to_string(e.status);
+  std::string meaning = ErrorMeaning(e.status);
+  return file + " " + what + " (" + number + (meaning.empty() ? "" : ": " + meaning) + ").";
+}
+
+void EndSessionFor(Viewer& v, RemoteDialogue& d, const ProgramExit& e, const std::string& reason) {
+  Say(v, "\rDie Anfrage kann nicht beantwortet werden: " + reason + "\r");
+  if (d.errorLog != nullptr && !e.message.empty()) {
+    d.errorLog->Write(e.message + "\n");
+    d.errorLog->Flush();
+  }
+  d.SessionEndFlag = 1;
+}
+
+// Runs one entry's work; a condition that would end the program ends the session instead.
+template <typename Work>
+void Served(Viewer& v, RemoteDialogue& d, Work work) {
+  try {
+    work();
+  } catch (const RuntimeError& e) {
+    EndSessionFor(v, d, e, FailureReason(e));
+  } catch (const ProgramExit& e) {
+    EndSessionFor(v, d, e, e.message.empty() ? "Fehler " + std::to_string(e.status) : e.message);
+  }
+}
+
+void StartSession(Viewer& v, RemoteDialogue& d) {
   v.out.Clear();
   Say(v, "\r" + ViewerBanner() + "\r");
   if (!LoadFastFile(v)) {
@@ -234,7 +290,7 @@ void StartRemoteSession(Viewer& v, RemoteDialogue& d) {
   ForgetRoute(v);
 }
 
-void HandleRemoteLine(Viewer& v, RemoteDialogue& d, std::string_view line) {
+void HandleLine(Viewer& v, RemoteDialogue& d, std::string_view line) {
   std::string rest(line.substr(0, kOutputBufferSize));
   if (!rest.empty() && rest.back() == '\r') rest.pop_back();
   d.SessionEndFlag = 0;
@@ -257,6 +313,16 @@ void HandleRemoteLine(Viewer& v, RemoteDialogue& d, std::string_view line) {
     default:
       v.out.SendKeep();
   }
+}
+
+}  // namespace
+
+void StartRemoteSession(Viewer& v, RemoteDialogue& d) {
+  Served(v, d, [&] { StartSession(v, d); });
+}
+
+void HandleRemoteLine(Viewer& v, RemoteDialogue& d, std::string_view line) {
+  Served(v, d, [&] { HandleLine(v, d, line); });
 }
 
 }  // namespace hop

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/console.h"
 #include "viewer/core/viewer.h"
 
 namespace hop {
@@ -29,8 +30,14 @@ struct RemoteDialogue {
   explicit RemoteDialogue(uint8_t& sessionEndFlag) : SessionEndFlag(sessionEndFlag) {}
   uint8_t& SessionEndFlag;
   MenuState State = MenuState::MainMenu;
+  // Where the report of a failed query goes besides the user (the resident viewer: its standard
+  // error); none when null.
+  OutputSink* errorLog = nullptr;
 };
 
+// A condition that ends the program on the console (a "Runtime error") ends only the session
+// here: the user is told in one line why the query could not be answered, the report goes to
+// errorLog, SessionEndFlag becomes 1, and the next session starts afresh.
 void StartRemoteSession(Viewer& v, RemoteDialogue& d);
 void HandleRemoteLine(Viewer& v, RemoteDialogue& d, std::string_view line);
 

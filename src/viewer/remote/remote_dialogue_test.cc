@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -377,6 +378,28 @@ TEST(RemoteDialogue, FastFileReplacedBetweenSessions) {
           {Sent("\rAnzahl der Eintr\x84ge: 1 (max: 2500) - Anzahl der Links: 0 (max: "
                 "7000) \rFreier Speicher: noch # Bytes \r"),
            kMain}}});
+}
+
+// A query that meets an I/O error (here the station list, which could not be opened when the
+// session began) ends that user's session with one line saying why; the error goes to the
+// viewer's error log; the next session loads afresh and answers.
+TEST(RemoteDialogue, RuntimeErrorEndsTheSession) {
+  Dialogue g;
+  StringSink log;
+  g.d.errorLog = &log;
+  const std::string list = g.data.dir / "Hopwatch.STN", away = g.data.dir / "away";
+  ASSERT_EQ(std::rename(list.c_str(), away.c_str()), 0);
+  g.Start();
+  g.Run({{"I C QQ9ABCDEF S\r",
+          {Sent("\rDie Anfrage kann nicht beantwortet werden: Hopwatch.STN kann nicht ge\x94"
+                "ffnet werden (Runtime error 2: Datei nicht vorhanden).\r")},
+          1}});
+  EXPECT_EQ(log.data, "Runtime error 2: open " + list + ": No such file or directory\n");
+  ASSERT_EQ(std::rename(away.c_str(), list.c_str()), 0);
+  g.Start();
+  std::vector<HandOver> report = kReport;
+  report.push_back(kInfo);
+  g.Run({{"I C QQ9ABCDEF\r", report}});
 }
 
 }  // namespace

@@ -21,13 +21,14 @@
 namespace hop {
 namespace {
 
-// The child leaves the terminal and the caller's pipes: no output can reach them any more.
+// The child leaves the terminal and the caller's standard input and output. It keeps standard
+// error, where it reports the queries that failed (a service manager logs it).
 void Detach() {
   setsid();
   signal(SIGPIPE, SIG_IGN);
   int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
-    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    for (int fd = 0; fd <= 1; ++fd) dup2(null, fd);
     if (null > 2) close(null);
   }
 }
@@ -51,6 +52,8 @@ void ServeAsResident(Viewer& v, int report) {
   SocketHostLink link(fd);
   HostInterface iface(link, static_cast<uint16_t>(getpid() & 0xFFFF));
   RemoteDialogue dialogue(iface.SessionEndFlag);
+  ErrorWriter errors(ConsoleCharset::FromEnvironment());
+  dialogue.errorLog = &errors;
   bool registered = fd >= 0 && iface.RegisterWithHost([&] { StartRemoteSession(v, dialogue); },
                                                       [&](const std::string& line) {
                                                         HandleRemoteLine(v, dialogue, line);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -56,10 +57,22 @@ std::vector<pid_t> PidsFrom(int fd) {
   return pids;
 }
 
-// A fatal condition while serving (here the station list gone when a report needs it) ends the
-// resident viewer where it serves: it closes the host's connection and never comes back into
-// the caller's code, not even as an exception.
-TEST(TryGoResident, FatalConditionWhileServingEndsTheResidentProcess) {
+// The frames a host receives for one entry call, up to and including its return.
+std::vector<HostFrame> FramesOfOneCall(int fd) {
+  std::vector<HostFrame> got;
+  while (true) {
+    ReadResult r = ReadFrame(fd, 5000);
+    if (r.status != ReadStatus::kFrame) break;
+    got.push_back(r.frame);
+    if (std::holds_alternative<ReturnFrame>(r.frame)) break;
+  }
+  return got;
+}
+
+// A Runtime error while serving (here the station list gone when the session began, and a
+// report asked for) ends that session, not the resident viewer: the next session is served.
+// The viewer never comes back into the caller's code, not even as an exception.
+TEST(TryGoResident, RuntimeErrorWhileServingEndsTheSessionOnly) {
   test::DataDirFixture d(test::FastFileBytes({test::Station("QQ0AA")}, {}), "QQ0AA,Ort,Info\r\n");
   test::TempDir sockets;
   std::string path = sockets.path() + "/host.sock";
@@ -72,9 +85,11 @@ TEST(TryGoResident, FatalConditionWhileServingEndsTheResidentProcess) {
   ASSERT_EQ(listen(listener, 1), 0);
   setenv("HOPHOST", path.c_str(), 1);
 
-  // The host: answers the five calls, starts a session, removes the station list and hands in
-  // a line that asks for a station report; then waits for the viewer to go.
-  std::vector<HostFrame> afterLine;
+  // The host: answers the five calls, moves the station list away, starts a session and hands
+  // in a line that asks for a station report; then the list comes back and a second session
+  // starts; then the host goes and waits for the viewer to go.
+  const std::string list = d.dir / "Hopwatch.STN", away = d.dir / "away";
+  std::vector<HostFrame> failed, second;
   bool closed = false;
   std::thread host([&] {
     int fd = accept(listener, nullptr, nullptr);
@@ -85,22 +100,16 @@ TEST(TryGoResident, FatalConditionWhileServingEndsTheResidentProcess) {
       answer.AX = kHostPresent;
       WriteFrame(fd, answer);
     }
+    std::rename(list.c_str(), away.c_str());
     WriteFrame(fd, EntryFrame{1, {}});
-    while (true) {
-      ReadResult r = ReadFrame(fd, 5000);
-      if (r.status != ReadStatus::kFrame) return;
-      if (std::holds_alternative<ReturnFrame>(r.frame)) break;
-    }
-    std::filesystem::remove(d.dir / "Hopwatch.STN");
+    FramesOfOneCall(fd);
     WriteFrame(fd, EntryFrame{2, "I C QQ0AA\r"});
-    while (true) {
-      ReadResult r = ReadFrame(fd, 5000);
-      if (r.status != ReadStatus::kFrame) {
-        closed = r.status == ReadStatus::kClosed;
-        break;
-      }
-      afterLine.push_back(r.frame);
-    }
+    failed = FramesOfOneCall(fd);
+    std::rename(away.c_str(), list.c_str());
+    WriteFrame(fd, EntryFrame{1, {}});
+    second = FramesOfOneCall(fd);
+    shutdown(fd, SHUT_WR);
+    closed = ReadFrame(fd, 5000).status == ReadStatus::kClosed;
     close(fd);
   });
 
@@ -122,8 +131,14 @@ TEST(TryGoResident, FatalConditionWhileServingEndsTheResidentProcess) {
   EXPECT_TRUE(resident);
   host.join();
   close(listener);
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(std::get<OutputFrame>(failed[0]).Text,
+            "\rDie Anfrage kann nicht beantwortet werden: Hopwatch.STN kann nicht ge\x94"
+            "ffnet werden (Runtime error 2: Datei nicht vorhanden).\r");
+  EXPECT_EQ(std::get<ReturnFrame>(failed[1]).BL, 1);
+  ASSERT_EQ(second.size(), 3u);  // greeting, first prompt, return
+  EXPECT_EQ(std::get<ReturnFrame>(second[2]).BL, 0);
   EXPECT_TRUE(closed);
-  for (const HostFrame& f : afterLine) EXPECT_FALSE(std::holds_alternative<ReturnFrame>(f));
   EXPECT_EQ(PidsFrom(seen[0]), std::vector<pid_t>{caller});
   close(seen[0]);
 }

@@ -4,8 +4,8 @@
 
 #include "common/host_socket.h"
 #include "common/program_start.h"
-#include "viewer/core/command_line.h"
 #include "viewer/core/viewer_help.h"
+#include "viewer/viewer_main.h"
 
 int main(int argc, char** argv) {
   return hop::RunProgram(
