@@ -52,9 +52,11 @@ TEST(Air, AStationOnTheAirRunsTheSameDialogueAsATcpUser) {
   auto log = [&] { return FileExists(dir / "host.log") ? ReadFile(dir / "host.log") : ""; };
   ASSERT_TRUE(WaitFor([&] { return log().find("QQ9HOP registered") != std::string::npos; }))
       << log();
-  RunResult viewer =
-      test::Run(Binary("hopwatch"), {}, dir.path(), {{"HOPHOST", dir / "host.sock"}});
-  ASSERT_EQ(viewer.status, 0);
+  // The viewer goes resident: what it leaves behind keeps the standard error it was given.
+  RunResult viewer = RunLeavingBackground(
+      Binary("hopwatch"), {}, {{"HOPHOST", dir / "host.sock"}, {"DIGIDATA", dir.path()}},
+      dir.path(), "viewer");
+  ASSERT_EQ(viewer.status, 0) << viewer.err;
   ASSERT_TRUE(WaitFor([&] { return log().find("extension registered") != std::string::npos; }));
 
   RunResult station = test::Run(

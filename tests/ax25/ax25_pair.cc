@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string run = argv[1];
+  // A test that is killed takes the pair with it.
+  pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) return 1;
   std::string source = HOP_SOURCE_DIR "/tests/ax25/";
   sigset_t mask;
   sigemptyset(&mask);
