@@ -4,8 +4,9 @@
 // transmissions, as a cable from a sound card would) into the other TNC's UDP audio input.
 //
 // Usage: ax25_pair RUNDIR. Writes RUNDIR/agw-ports ("HOSTPORT USERPORT") once both TNCs'
-// AGW ports accept connections; runs until SIGTERM or SIGINT (or a TNC dies: status 1). The
-// TNCs' own output is in RUNDIR/tnc-a.log and RUNDIR/tnc-b.log.
+// AGW ports accept connections; runs until SIGTERM or SIGINT, until the process that started it
+// ends, or until a TNC dies (status 1). The TNCs' own output is in RUNDIR/tnc-a.log and
+// RUNDIR/tnc-b.log.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
