@@ -1,10 +1,10 @@
 #!/bin/sh
 # Benchmark (not a test): hopbuild on a network at the builder's caps (3799 stations, 4649
-# connections) against the floor of merely copying its two lists, measured side by side in one
-# run. Prints the medians and their ratio; the goal is at most 3 times the floor.
-# With hyperfine installed, its medians are used (it subtracts the start of the shell that runs
-# each command); otherwise, or with HOP_BENCH_LOOP=1, interleaved runs timed here, each
-# including the start of its shell.
+# connections) against the floor of any build (bench/hopbuild_floor.cc: read both lists, write a
+# file of the fast-load file's size, flush it to disk, rename it), measured side by side in one
+# run. Prints the medians and their ratio; the goal is at most 1.5 times the floor.
+# With hyperfine installed, it times both without a shell, in three rounds; otherwise, or with
+# HOP_BENCH_LOOP=1, interleaved runs are timed here (each with the start of its process).
 # Usage: bench/hopbuild_bench.sh [BUILD_DIR] [RUNS]
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,40 +37,44 @@ export DIGIDATA="$WORK" LC_ALL=C.CP437
 grep -q "Anzahl der Eintr.ge: 3799 (max: 3800) - Anzahl der Links: 9298 (max: 9300)" build.out ||
   { echo "the generated network did not build as expected:" >&2; cat build.out >&2; exit 1; }
 
-BUILD_CMD="$HOPBUILD > /dev/null"
-FLOOR_CMD="cat Hopwatch.STN Hopwatch.LNK > out"
-FSYNC_CMD="dd if=Hopwatch.FST of=fsync.out bs=1M conv=fsync status=none"
+# The floor is built as the programs are: optimised, the C++ library linked in.
+${CXX:-c++} -std=c++20 -O2 -static-libstdc++ -static-libgcc "$ROOT/bench/hopbuild_floor.cc" \
+  -o "$WORK/hopbuild_floor"
+FST_SIZE=$(wc -c < Hopwatch.FST)
+
+BUILD_CMD="$HOPBUILD"
+FLOOR_CMD="$WORK/hopbuild_floor Hopwatch.STN Hopwatch.LNK floor.out $FST_SIZE"
 
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+: > build.t; : > floor.t
 if [ "${HOP_BENCH_LOOP:-}" != 1 ] && command -v hyperfine > /dev/null 2>&1; then
-  hyperfine --warmup 3 --runs "$RUNS" --export-csv times.csv \
-    -n hopbuild "$BUILD_CMD" -n floor "$FLOOR_CMD" -n fsync "$FSYNC_CMD"
-  # columns: command,mean,stddev,median,...
-  build=$(awk -F, '$1 == "hopbuild" { printf "%d", $4 * 1e9 }' times.csv)
-  floor=$(awk -F, '$1 == "floor" { printf "%d", $4 * 1e9 }' times.csv)
-  fsync=$(awk -F, '$1 == "fsync" { printf "%d", $4 * 1e9 }' times.csv)
+  # Without a shell between (-N); three rounds of both, so that a noisy spell of the shared
+  # machine does not fall on one of them alone. The medians of all runs are compared.
+  for round in 1 2 3; do
+    hyperfine -N --warmup 3 --runs "$RUNS" --export-json "times$round.json" \
+      -n hopbuild "$BUILD_CMD" -n floor "$FLOOR_CMD" > /dev/null
+    # Every run's time: the "times" arrays of both commands, in order.
+    tr -d ' \n' < "times$round.json" | sed 's/"times":\[/\n&/g' | sed -n '2,3p' |
+      sed 's/"times":\[\([^]]*\)\].*/\1/' | awk -F, -v b=build.t -v f=floor.t '
+        { for (i = 1; i <= NF; i++) printf "%d\n", $i * 1e9 >> (NR == 1 ? b : f) }'
+  done
 else
-  : > build.t; : > floor.t; : > fsync.t
   i=0
   while [ "$i" -lt "$RUNS" ]; do
-    # Interleaved, so that the noise of the shared machine falls on all three alike.
-    t0=$(now_ns); sh -c "$BUILD_CMD"; t1=$(now_ns); echo $((t1 - t0)) >> build.t
-    t0=$(now_ns); sh -c "$FLOOR_CMD"; t1=$(now_ns); echo $((t1 - t0)) >> floor.t
-    t0=$(now_ns); sh -c "$FSYNC_CMD"; t1=$(now_ns); echo $((t1 - t0)) >> fsync.t
+    # Interleaved, so that the noise of the shared machine falls on both alike.
+    t0=$(now_ns); $BUILD_CMD > /dev/null; t1=$(now_ns); echo $((t1 - t0)) >> build.t
+    t0=$(now_ns); $FLOOR_CMD; t1=$(now_ns); echo $((t1 - t0)) >> floor.t
     i=$((i + 1))
   done
-  build=$(median < build.t); floor=$(median < floor.t); fsync=$(median < fsync.t)
 fi
+build=$(median < build.t); floor=$(median < floor.t)
 
-awk -v b="$build" -v f="$floor" -v s="$fsync" -v n="$RUNS" 'BEGIN {
+awk -v b="$build" -v f="$floor" -v n="$(wc -l < build.t)" 'BEGIN {
   printf "network: 3799 stations, 4649 connections; %d runs each, medians\n", n
-  printf "hopbuild                          %8.2f ms\n", b / 1e6
-  printf "floor: cat lists > out            %8.2f ms\n", f / 1e6
-  printf "fsync: dd Hopwatch.FST conv=fsync %8.2f ms\n", s / 1e6
-  printf "ratio hopbuild / floor            %8.2f (goal: at most 3)\n", b / f
-  printf "ratio hopbuild / (floor + fsync)  %8.2f\n", b / (f + s)
-  printf "RESULT\thopbuild / copy of the lists\t%.2f\t<= 3\n", b / f
-  printf "RESULT\thopbuild / (copy + fsync)\t%.2f\t-\n", b / (f + s)
+  printf "hopbuild                                %8.2f ms\n", b / 1e6
+  printf "floor: read lists, write, fsync, rename %8.2f ms\n", f / 1e6
+  printf "ratio hopbuild / floor                  %8.2f (goal: at most 1.5)\n", b / f
+  printf "RESULT\thopbuild / floor (read, write, fsync, rename)\t%.2f\t<= 1.5\n", b / f
 }'

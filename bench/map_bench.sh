@@ -66,7 +66,7 @@ i=0
 while [ $i -lt "$RUNS" ]; do
   build_times="$build_times $(ms "$BUILD/hopbuild")"
   map_times="$map_times $(ms env DIGIDATA="$DIR" "$BUILD/hopmap" --html out/karte.html \
-    --svg out/karte.svg --geojson out/netz.json --route QQ00001 QQ02500)"
+    --svg out/karte.svg --geojson out/netz.json --route QQ00001 QQ02500 --weak-points)"
   i=$((i + 1))
 done
 b=$(echo $build_times | tr ' ' '\n' | median)

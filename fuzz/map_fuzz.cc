@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::fuzz::WriteViewerData(parts[0], parts[1]);
   const std::string& dir = hop::fuzz::ScratchDir();
   hop::MapArgs args;
-  args.text = {"--geojson", dir + "map.json", "--svg", dir + "map.svg", "--html", dir + "map.html"};
+  args.text = {"--geojson", dir + "map.json", "--svg",        dir + "map.svg",
+               "--html",    dir + "map.html", "--weak-points"};
   std::vector<std::string> words = hop::fuzz::SplitWords(parts[2]);
   if (words.size() >= 2) {
     args.text.push_back("--route");

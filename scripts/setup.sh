@@ -22,7 +22,7 @@ if [ -n "$optional_missing" ] && [ "$(id -u)" -eq 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $optional_missing >/dev/null 2>&1 ||
     echo "Optional packages not installed:$optional_missing (their tests are skipped)"
 fi
-[ -z "$missing" ] && exit 0
+[ -z "$missing" ] && exec sh "$(dirname "$0")/setup_base_map.sh"
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing:$missing"
   apt-get update -qq >/dev/null 2>&1 || true
@@ -36,3 +36,4 @@ else
   echo "Run: sudo apt-get install$missing"
   exit 1
 fi
+exec sh "$(dirname "$0")/setup_base_map.sh"

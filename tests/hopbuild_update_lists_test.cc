@@ -19,24 +19,6 @@
 namespace hop::test {
 namespace {
 
-// Call number i of a generated network: "QQ" and four letters, ascending with i.
-std::string GeneratedCall(int i) {
-  std::string call = "QQ";
-  for (int div = 26 * 26 * 26; div >= 1; div /= 26) call += static_cast<char>('A' + (i / div) % 26);
-  return call;
-}
-
-std::string GeneratedStationLine(int i) {
-  return GeneratedCall(i) + "   ,0,OK,9301,DI,FN,RM,  438.200,  1200,QQ1AA ,JO40AA,Ort " +
-         std::to_string(i) + ",Station Nummer " + std::to_string(i);
-}
-
-std::string GeneratedStations(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += GeneratedStationLine(i) + "\r\n";
-  return text;
-}
-
 std::string Repeated(const std::string& line, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += line;
@@ -194,46 +176,6 @@ TEST(UpdateRoundTrip, RewrittenListsBuildTheSameRecordsAndAreAFixedPoint) {
 }
 
 // --- the old list stays whole -----------------------------------------------------------------
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Starts hopbuild with the update file "u.upd" in dir, with output discarded and, when
-// fileSizeLimit is set, that RLIMIT_FSIZE; returns the process id.
-pid_t StartUpdate(const std::string& dir, int outFd, long fileSizeLimit = -1) {
-  std::string program = Binary("hopbuild");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    if (fileSizeLimit >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
-                             static_cast<rlim_t>(fileSizeLimit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    dup2(outFd, 1);
-    char arg0[] = "hopbuild", arg1[] = "u.upd";
-    char* argv[] = {arg0, arg1, nullptr};
-    char locale[] = "LC_ALL=C.CP437";
-    char* envp[] = {locale, nullptr};
-    execve(program.c_str(), argv, envp);
-    _exit(127);
-  }
-  return pid;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 RunResult RunWithFileSizeLimit(const std::string& dir, long limit) {
   int pipeFds[2];

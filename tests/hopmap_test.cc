@@ -70,9 +70,15 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
   EXPECT_EQ(doc["properties"]["connectionsWithoutPosition"],
             Json::parse(R"([{"kind": "connection", "from": "QQ0AA", "to": "QQ0CC",
               "status": "per Draht", "baud": 1200, "weight": 1, "date": "03/94",
-              "lengthKm": null},
+              "lengthKm": null, "bridge": true},
              {"kind": "connection", "from": "QQ0CC", "to": "QQ5HH", "status": "in Betrieb",
-              "baud": 9600, "weight": 6, "date": "09/94", "lengthKm": null}])"));
+              "baud": 9600, "weight": 6, "date": "09/94", "lengthKm": null, "bridge": true}])"));
+  // QQ0AA and QQ0CC without a locator hold QQ0CC and QQ5HH to the rest; QQ4GG stands alone.
+  EXPECT_EQ(doc["properties"]["components"], Json::parse(R"([
+    {"component": 1, "stations": 7,
+     "calls": ["QQ0AA", "QQ0BB", "QQ0CC", "QQ1DD", "QQ2EE", "QQ3FF", "QQ5HH"],
+     "critical": ["QQ0AA", "QQ0CC"]},
+    {"component": 2, "stations": 1, "calls": ["QQ4GG"], "critical": []}])"));
 
   const Json* aa = Feature(doc, "station", "QQ0AA");
   ASSERT_NE(aa, nullptr);
@@ -84,7 +90,7 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
     "type": "Digipeater", "software": "Flexnet", "hardware": "RMNC", "date": "10/93",
     "locator": "JN48QM", "qth": "M\u00fcnchen", "infos": "Einstieg 438.300",
     "userFrequencies": [{"qrg": "438.300", "baud": 1200}, {"qrg": "144.850", "baud": 9600}],
-    "sysops": ["QQ1XY", "QQ2ZZZ"]})"))
+    "sysops": ["QQ1XY", "QQ2ZZZ"], "critical": true, "component": 1})"))
       << (*aa)["properties"].dump(1);
 
   const Json* ee = Feature(doc, "station", "QQ2EE");
@@ -95,7 +101,8 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
     "kind": "station", "call": "QQ2EE", "entries": [1], "status": "geplant",
     "type": "Wetter-Stn", "software": "unbekannt", "hardware": "unbekannt", "date": "01/97",
     "locator": "JO40HC", "qth": "Feld", "infos": null,
-    "userFrequencies": [{"qrg": "430.250", "baud": 1200}], "sysops": ["QQ5AB"]})"))
+    "userFrequencies": [{"qrg": "430.250", "baud": 1200}], "sysops": ["QQ5AB"],
+    "critical": false, "component": 1})"))
       << (*ee)["properties"].dump(1);
 
   const Json* ab = Feature(doc, "connection", "QQ0AA", "QQ0BB");
@@ -109,12 +116,12 @@ TEST_F(HopmapTest, GeoJsonHoldsEveryStationAndConnection) {
   EXPECT_NEAR(c[1][1].get<double>(), 52.5208333, 1e-9);
   EXPECT_EQ((*ab)["properties"], Json::parse(R"({"kind": "connection", "from": "QQ0AA",
     "to": "QQ0BB", "status": "in Betrieb", "baud": 9600, "weight": 6, "date": "02/94",
-    "lengthKm": 526.8})"));
+    "lengthKm": 526.8, "bridge": false})"));
   const Json* de = Feature(doc, "connection", "QQ1DD", "QQ2EE");
   ASSERT_NE(de, nullptr);
   EXPECT_EQ((*de)["properties"], Json::parse(R"({"kind": "connection", "from": "QQ1DD",
     "to": "QQ2EE", "status": "instabil", "baud": 19200, "weight": 8, "date": "06/94",
-    "lengthKm": 308.2})"));
+    "lengthKm": 308.2, "bridge": false})"));
 }
 
 TEST_F(HopmapTest, SvgDrawsStationsByTypeAndLinksByState) {
@@ -219,7 +226,16 @@ TEST_F(HopmapTest, RouteIsDrawnAndItsReportIsTheCaption) {
     std::string svg = ReadFile(net.work / "r.svg");
     EXPECT_EQ(RouteHops(svg), c.hops);
     std::string page = ReadFile(net.work / "r.html");
-    EXPECT_EQ(Between(page, "<pre id=\"route\">", "</pre>"), c.report);
+    // The report's text, its pieces around a link symbol each in an unbreakable span.
+    std::string shown = Between(page, "<pre id=\"route\">", "</pre>");
+    EXPECT_EQ(std::regex_replace(shown, std::regex("</?span[^>]*>"), ""), c.report);
+    if (!c.hops.empty()) {
+      EXPECT_NE(shown.find("<span class=\"nb\">QQ0AA</span> <span class=\"nb\">(4800)</span> "
+                           "<span class=\"nb\">QQ1DD</span> <span class=\"nb\">&lt;1200&gt;"
+                           "</span> <span class=\"nb\">QQ3FF</span>\n"),
+                std::string::npos)
+          << shown;
+    }
     // The caption carries the report's first line.
     std::string first = c.report.substr(0, c.report.find('\n'));
     EXPECT_NE(svg.find("xml:space=\"preserve\">" + first + "</text>"), std::string::npos);
@@ -362,6 +378,10 @@ TEST(HopmapCommandLine, DataNotFound) {
   EXPECT_FALSE(FileExists(empty / "hopwatch-karte.html"));
 }
 
+const char kRegionMessage[] =
+    "--region braucht LAT1,LON1,LAT2,LON2 in Grad (Breite -90 bis 90, L\x84nge -180 bis 180,\n"
+    "zwei verschiedene Ecken, Dezimalpunkt: 47.5,7,50.25,12.5).";
+
 TEST(HopmapCommandLine, MistakesAreNamed) {
   struct Case {
     std::vector<std::string> args;
@@ -380,6 +400,24 @@ TEST(HopmapCommandLine, MistakesAreNamed) {
       {{"--route", "QQ0AA"}, "--route braucht START und ZIEL."},
       {{"--route", "QQ0AA", "--svg", "a"}, "--route braucht START und ZIEL."},
       {{"--route", "A", "B", "--route", "A", "B"}, "--route ist doppelt angegeben."},
+      {{"--size", "800"},
+       "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size=600x600"},
+       "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size", "1000x-5"},
+       "--size braucht BREITExH\x99HE in Bildpunkten, von 700x500 bis 20000x20000."},
+      {{"--size"}, "--size braucht BREITExH\x99HE."},
+      {{"--size", "800x600", "--size", "900x600"}, "--size ist doppelt angegeben."},
+      {{"--region", "47,5,55"}, kRegionMessage},
+      {{"--region", "47,5,55,15,1"}, kRegionMessage},
+      {{"--region", "47,5,47,15"}, kRegionMessage},
+      {{"--region", "91,5,55,15"}, kRegionMessage},
+      {{"--region", "47,5,55,1e2"}, kRegionMessage},
+      {{"--region", "47.,5,55,15"}, kRegionMessage},
+      {{"--region"}, "--region braucht LAT1,LON1,LAT2,LON2."},
+      {{"--prefix"}, "--prefix braucht den Anfang eines Calls."},
+      {{"--prefix="}, "--prefix braucht den Anfang eines Calls."},
+      {{"--weak-points", "--weak-points"}, "--weak-points ist doppelt angegeben."},
   };
   TempDir empty;  // the command line is checked before the data is looked for
   for (const Case& c : cases) {
@@ -399,6 +437,189 @@ TEST(HopmapCommandLine, HelpNeedsNoData) {
             0u)
       << r.out;
   EXPECT_NE(r.out.find("meiden soll; dazu kommen die Eintr\x84ge von hopwatch.n_v."),
+            std::string::npos);
+}
+
+const char kFixtureWeakPoints[] =
+    "Schwachstellen des Netzes (8 Stationen, 8 Verbindungen)\n"
+    "\n"
+    "Teilnetze: 2\n"
+    "  1: 7 Stationen\n"
+    "  2: 1 Station: QQ4GG\n"
+    "\n"
+    "Kritische Stationen: 2 (ihr Ausfall trennt Stationen vom Rest ihres Teilnetzes)\n"
+    "  QQ0AA     trennt 2 Stationen ab\n"
+    "  QQ0CC     trennt 1 Station ab\n"
+    "\n"
+    "Br\x81"
+    "cken: 2 (Verbindungen, deren Ausfall ihr Teilnetz teilt)\n"
+    "  QQ0AA     - QQ0CC     trennt 2 Stationen ab\n"
+    "  QQ0CC     - QQ5HH     trennt 1 Station ab\n";
+
+TEST_F(HopmapTest, WeakPointsAsText) {
+  // Alone, the option prints the text and writes nothing.
+  RunResult alone = net.Map({"--weak-points"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.out, kFixtureWeakPoints);
+  EXPECT_TRUE(Listing(net.work.path()).empty());
+
+  // With an output the text follows the usual lines, and the SVG marks the critical station
+  // with a position (QQ0AA; QQ0CC has none, so its bridges are not drawn).
+  RunResult both = net.Map({"--svg", "k.svg", "--weak-points"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, std::string("8 Stationen, davon 5 auf der Karte; 8 Verbindungen.\n"
+                                  "SVG-Karte geschrieben: k.svg\n\n") +
+                          kFixtureWeakPoints);
+  std::string svg = ReadFile(net.work / "k.svg");
+  std::regex halo(R"re(<circle class="kritisch" [^>]*data-call="([^"]*)")re");
+  std::vector<std::string> marked;
+  for (std::sregex_iterator i(svg.begin(), svg.end(), halo), end; i != end; ++i)
+    marked.push_back((*i)[1]);
+  EXPECT_EQ(marked, std::vector<std::string>{"QQ0AA"});
+  EXPECT_FALSE(std::regex_search(svg, std::regex("class=\"bruecke\"[^>]*data-from")));
+  EXPECT_NE(svg.find(">Schwachstellen</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">kritische Station</text>"), std::string::npos);
+  // Without the option the SVG shows no weak points.
+  net.Map({"--svg", "plain.svg"});
+  EXPECT_EQ(ReadFile(net.work / "plain.svg").find("kritisch"), std::string::npos);
+}
+
+TEST_F(HopmapTest, PrefixAndRegionChooseTheStations) {
+  RunResult prefix = net.Map({"--prefix", "qq0", "--geojson", "p.json", "--weak-points"});
+  EXPECT_EQ(prefix.status, 0);
+  EXPECT_EQ(prefix.out,
+            "3 Stationen, davon 2 auf der Karte; 2 Verbindungen.\n"
+            "GeoJSON geschrieben: p.json\n"
+            "\n"
+            "Schwachstellen des Netzes (3 Stationen, 2 Verbindungen)\n"
+            "\n"
+            "Teilnetze: 1\n"
+            "  1: 3 Stationen\n"
+            "\n"
+            "Kritische Stationen: 1 (ihr Ausfall trennt Stationen vom Rest ihres Teilnetzes)\n"
+            "  QQ0AA     trennt 1 Station ab\n"
+            "\n"
+            "Br\x81"
+            "cken: 2 (Verbindungen, deren Ausfall ihr Teilnetz teilt)\n"
+            "  QQ0AA     - QQ0BB     trennt 1 Station ab\n"
+            "  QQ0AA     - QQ0CC     trennt 1 Station ab\n");
+  Json p = Json::parse(ReadFile(net.work / "p.json"));
+  std::set<std::string> calls;
+  for (const Json& f : p["features"])
+    if (f["properties"]["kind"] == "station") calls.insert(f["properties"]["call"]);
+  EXPECT_EQ(calls, (std::set<std::string>{"QQ0AA", "QQ0BB"}));
+  EXPECT_EQ(p["properties"]["stationsWithoutLocator"], Json::parse(R"(["QQ0CC"])"));
+
+  // 48 to 51 degrees north, 9 to 12 east: QQ0AA and QQ1DD, and the link between them.
+  RunResult region = net.Map({"--region=51,12,48,9", "--geojson", "r.json", "--svg", "r.svg"});
+  EXPECT_EQ(region.status, 0);
+  EXPECT_EQ(region.out,
+            "2 Stationen, davon 2 auf der Karte; 1 Verbindungen.\n"
+            "SVG-Karte geschrieben: r.svg\nGeoJSON geschrieben: r.json\n");
+  Json r = Json::parse(ReadFile(net.work / "r.json"));
+  ASSERT_EQ(r["features"].size(), 3u);
+  EXPECT_EQ(r["features"][2]["properties"]["from"], "QQ0AA");
+  EXPECT_EQ(r["features"][2]["properties"]["to"], "QQ1DD");
+  EXPECT_TRUE(r["properties"]["stationsWithoutLocator"].empty());
+  // The drawing shows the region: the box the page fits is the region's, not the stations'.
+  std::string svg = ReadFile(net.work / "r.svg");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      svg, m, std::regex(R"re(data-lon-min="([-\d.e]+)" data-lat-max="([-\d.e]+)")re")));
+  EXPECT_NEAR(std::stod(m[1]), 9, 1e-9);
+  EXPECT_NEAR(std::stod(m[2]), 51, 1e-9);
+}
+
+#ifdef HOP_HAVE_BASE_MAP
+// The subpaths of SVG path data written as "M x y l dx dy ... z", in absolute points.
+std::vector<std::vector<std::pair<double, double>>> Subpaths(const std::string& d) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  std::regex token(R"re([Mlz]|-?[\d.]+)re");
+  std::vector<std::string> t;
+  for (std::sregex_iterator i(d.begin(), d.end(), token), end; i != end; ++i) t.push_back(i->str());
+  double x = 0, y = 0;
+  bool relative = false;
+  for (size_t k = 0; k < t.size();) {
+    if (t[k] == "M" || t[k] == "l" || t[k] == "z") {
+      relative = t[k] == "l";
+      if (t[k] == "M") out.emplace_back();
+      ++k;
+      continue;
+    }
+    double a = std::stod(t[k]), b = std::stod(t[k + 1]);
+    k += 2;
+    x = relative ? x + a : a;
+    y = relative ? y + b : b;
+    out.back().push_back({x, y});
+  }
+  return out;
+}
+
+bool InsideEvenOdd(const std::vector<std::vector<std::pair<double, double>>>& rings, double x,
+                   double y) {
+  bool inside = false;
+  for (const auto& r : rings)
+    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+      if ((r[i].second > y) != (r[j].second > y) &&
+          x < (r[j].first - r[i].first) * (y - r[i].second) / (r[j].second - r[i].second) +
+                  r[i].first)
+        inside = !inside;
+  return inside;
+}
+
+// A regional network in Germany: land under every station, borders between them (QQ0BB in
+// Berlin and QQ0AA in Munich lie on the same land, the border to Czechia and Austria runs
+// nearby), all cut to the drawing at the finer scale.
+TEST_F(HopmapTest, SvgOfARegionalNetworkHasLandAndBordersInsideTheDrawing) {
+  RunResult r = net.Map({"--svg", "k.svg"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string svg = ReadFile(net.work / "k.svg");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(width="([\d.]+)" height="[\d.]+")re")));
+  double width = std::stod(m[1]);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(data-map-height="([\d.]+)")re")));
+  double mapHeight = std::stod(m[1]);
+  EXPECT_NE(svg.find("<clipPath id=\"kartenfeld\"><rect width=\"932.1\" height=\"1000\"/>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<g class=\"basis\" data-massstab=\"1:50m\" clip-path=\"url(#kartenfeld)\">"),
+            std::string::npos);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<path class="land" d="([^"]+)"/>)re")));
+  auto land = Subpaths(m[1]);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<path class="grenze" d="([^"]+)"/>)re")));
+  auto borders = Subpaths(m[1]);
+  EXPECT_FALSE(land.empty());
+  EXPECT_GE(borders.size(), 3u);  // Germany's borders to at least three neighbours
+  for (const auto* paths : {&land, &borders})
+    for (const auto& path : *paths)
+      for (auto [x, y] : path) {
+        EXPECT_GE(x, -10.05);
+        EXPECT_LE(x, width + 10.05);
+        EXPECT_GE(y, -10.05);
+        EXPECT_LE(y, mapHeight + 10.05);
+      }
+  std::regex use(R"re(<use href="#s\d" x="([\d.]+)" y="([\d.]+)"[^>]*data-call="([^"]*)")re");
+  int stations = 0;
+  for (std::sregex_iterator i(svg.begin(), svg.end(), use), end; i != end; ++i, ++stations)
+    EXPECT_TRUE(InsideEvenOdd(land, std::stod((*i)[1]), std::stod((*i)[2]))) << (*i)[3];
+  EXPECT_EQ(stations, 5);
+  EXPECT_NE(svg.find(">Grundkarte: Natural Earth 1:50m</text>"), std::string::npos);
+  // The land comes first, under the graticule and the network.
+  EXPECT_LT(svg.find("<g class=\"basis\""), svg.find("<g class=\"grid\">"));
+}
+#endif
+
+TEST_F(HopmapTest, SizeSetsThePicture) {
+  RunResult r = net.Map({"--size", "1000x700", "--svg", "s.svg", "--route", "QQ0AA", "QQ3FF"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string svg = ReadFile(net.work / "s.svg");
+  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"700\" "
+                      "viewBox=\"0 0 1000 700\"",
+                      0),
+            0u)
+      << svg.substr(0, 200);
+  // The default stays as before: the network's shape decides, at most 1400 wide.
+  net.Map({"--svg", "d.svg"});
+  EXPECT_NE(ReadFile(net.work / "d.svg").find("width=\"932.1\" height=\"1195\""),
             std::string::npos);
 }
 

@@ -243,6 +243,11 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
   RunResult map = test::Run(root / "usr/bin/hopmap", {"--svg", data / "netz.svg"}, "/", env);
   EXPECT_EQ(map.status, 0) << map.out;
   EXPECT_TRUE(FileExists(data / "netz.svg"));
+#ifdef HOP_HAVE_BASE_MAP
+  // The installed hopmap carries its base map: no data file to find.
+  EXPECT_NE(ReadFile(data / "netz.svg").find("<g class=\"basis\" data-massstab=\"1:50m\""),
+            std::string::npos);
+#endif
 }
 
 TEST_F(Package, LintianFindsNoError) {

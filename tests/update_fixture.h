@@ -1,7 +1,14 @@
 // Shared pieces of the update-run tests: a small network in canonical form and the console
 // output of an update run, both written out by hand.
 #pragma once
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "util/e2e.h"
 #include "util/hopbuild_expect.h"
@@ -67,5 +74,64 @@ struct UpdateDir {
   std::string Stations() const { return ReadFile(dir / "Hopwatch.STN"); }
   std::string Links() const { return ReadFile(dir / "Hopwatch.LNK"); }
 };
+
+// Call number i of a generated network: "QQ" and four letters, ascending with i.
+inline std::string GeneratedCall(int i) {
+  std::string call = "QQ";
+  for (int div = 26 * 26 * 26; div >= 1; div /= 26) call += static_cast<char>('A' + (i / div) % 26);
+  return call;
+}
+
+inline std::string GeneratedStationLine(int i) {
+  return GeneratedCall(i) + "   ,0,OK,9301,DI,FN,RM,  438.200,  1200,QQ1AA ,JO40AA,Ort " +
+         std::to_string(i) + ",Station Nummer " + std::to_string(i);
+}
+
+inline std::string GeneratedStations(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += GeneratedStationLine(i) + "\r\n";
+  return text;
+}
+
+// The names in dir, without those that begin with ".", sorted.
+inline std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Starts hopbuild with args in dir (also the data directory: DIGIDATA unset), its output on outFd
+// and, when fileSizeLimit is set, that RLIMIT_FSIZE; returns the process id.
+inline pid_t StartBuilder(const std::string& dir, int outFd, const std::vector<std::string>& args,
+                          long fileSizeLimit = -1) {
+  std::vector<std::string> env = EnvStrings({{"DIGIDATA", std::nullopt}});
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (fileSizeLimit >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
+                             static_cast<rlim_t>(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    dup2(outFd, 1);
+    Exec(Binary("hopbuild"), args, dir, env);
+  }
+  return pid;
+}
+
+// The same with the update file "u.upd".
+inline pid_t StartUpdate(const std::string& dir, int outFd, long fileSizeLimit = -1) {
+  return StartBuilder(dir, outFd, {"u.upd"}, fileSizeLimit);
+}
+
+inline int WaitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 }  // namespace hop::test

@@ -39,6 +39,13 @@ Exit-Status:
              Standardausgabe nicht zu öffnen, zu lesen oder zu schreiben
              ("Runtime error"), die Update-Datei nicht zu öffnen, eine Liste
              nicht geschrieben ("Schreibfehler")
+  11         ein anderer hopbuild-Lauf hielt das Datenverzeichnis länger als
+             60 Sekunden belegt
+
+Im Datenverzeichnis arbeitet immer nur ein hopbuild-Lauf (flock auf das
+Verzeichnis); ein zweiter wartet. Ein Update-Lauf ersetzt beide Listen
+zusammen; was ein abgebrochener Lauf hinterließ, vollendet oder entfernt der
+nächste.
 )");
 }
 

@@ -1,5 +1,6 @@
 #include "builder/builder_run.h"
 
+#include "builder/list_commit.h"
 #include "builder/read_link_list.h"
 #include "builder/read_station_list.h"
 #include "builder/reserve_tables.h"
@@ -25,6 +26,11 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
     t.out.Write("                     Hopwatch.STN und Hopwatch.LNK neu\n");
     throw ProgramExit{0, ""};
   }
+  // Taken only now: a run that prints its usage text touches nothing, and the wait line of a run
+  // that has to wait stands under the banner.
+  DataDirLock lock = LockDataDir(t.files.DataDir, t.out, t.lockWait);
+  if (lock.held()) TidyDataDir(t.files);
+  t.keepTexts = args.raw.size() == 1;
   ReserveTables(t);
   t.stations[0].Call = "?";
   if (args.raw.size() == 1) {
@@ -52,9 +58,10 @@ void ShowBuilderStatistics(BuilderTables& t) {
 }
 
 int BuilderMain(const BuilderArgs& args, const DataDirPlaces& places, MemoryBudget& budget,
-                OutputSink& out) {
+                OutputSink& out, std::chrono::milliseconds lockWait) {
   try {
     BuilderTables t(FindDataFiles(places), budget, out);
+    t.lockWait = lockWait;
     out.Write("\n" + BuilderBanner() + "\n");
     RunBuilder(t, args);
     ShowBuilderStatistics(t);

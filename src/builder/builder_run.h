@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "builder/builder_tables.h"
+#include "builder/data_dir_lock.h"
 
 namespace hop {
 
@@ -22,8 +23,8 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args);
 void ShowBuilderStatistics(BuilderTables& t);
 
 // The whole run. Writes everything to out (messages of a program end included) and returns the
-// exit status.
+// exit status. lockWait: how long to wait for another run to leave the data directory.
 int BuilderMain(const BuilderArgs& args, const DataDirPlaces& places, MemoryBudget& budget,
-                OutputSink& out);
+                OutputSink& out, std::chrono::milliseconds lockWait = kDataDirLockWait);
 
 }  // namespace hop

@@ -1,6 +1,7 @@
 // The builder's state for one run: the data files, the memory budget and the three tables with
 // their counters (all signed 16-bit, as the lists and the fast-load file know them).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ struct BuilderTables {
   // The error number of the first list of an update run that could not be written, else 0; the
   // run goes on, but ends with this status.
   int listWriteStatus = 0;
+  // The free texts are kept only where the run writes the station list back (an update run): the
+  // fast-load file does not carry them. Their memory is counted all the same.
+  bool keepTexts = true;
+  // How long the run waits for another run to leave the data directory.
+  std::chrono::milliseconds lockWait{60000};
 };
 
 // Writes a stage line: a line feed and a carriage return, the text, a carriage return and a

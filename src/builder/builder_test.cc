@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +70,32 @@ TEST(BuilderMemoryTest, CapacitiesFollowTheBudget) {
     test::WriteFile(run.dir / "Hopwatch.LNK", "");
     EXPECT_EQ(run.Build(c.budget), 0);
     EXPECT_EQ(run.out.data, EmptyBuild(c.budget, c.maxStations, c.maxLinks, c.left)) << c.budget;
+  }
+}
+
+// The capacities worked out at once are those of reserving slot after slot.
+TEST(BuilderMemoryTest, CapacitiesAreThoseOfReservingSlotBySlot) {
+  auto slotBySlot = [](int64_t& free, int64_t max, int64_t slot) {
+    for (int64_t n = 0; n <= max; ++n) {
+      if (free < 2 * slot) return n - 1;
+      free -= slot;
+    }
+    return max;
+  };
+  for (int64_t budget = 32000; budget < 1200000; budget += 997) {
+    int64_t free = budget;
+    int64_t records = slotBySlot(free, std::min<int64_t>(free / 134, 3800), 48);
+    int64_t stations = slotBySlot(free, records, 86);
+    free = budget - 48 * (records + 1);  // the texts go back at the switch
+    int64_t links = slotBySlot(free, std::min<int64_t>(free / 24, 9300), 24);
+    MemoryBudget m(budget);
+    StringSink out;
+    BuilderTables t(DataFiles{}, m, out);
+    ReserveTables(t);
+    ASSERT_EQ(t.MaxStations, stations) << budget;
+    SwitchToLinkTable(t);
+    ASSERT_EQ(t.MaxLinks, links) << budget;
+    ASSERT_EQ(m.LargestFreeBlock(), free) << budget;
   }
 }
 
@@ -252,6 +279,70 @@ TEST(SortLinksTest, RandomTablesComeOutAscending) {
     EXPECT_TRUE(s.Ascending()) << "trial " << trial;
     EXPECT_TRUE(s.SameRecords()) << "trial " << trial;
     EXPECT_FALSE(s.out.data.empty());
+  }
+}
+
+// The steps of the partition and the selection written out on plain pairs (From, To), with the
+// rule for parts that cannot be split; the order among equal keys must be exactly theirs.
+struct StepByStepSort {
+  std::vector<std::pair<int, int>> slots;  // slot 0 unused
+  std::string dots;
+  void Small(int lo, int hi) {
+    dots += ".";
+    for (int i = lo; i <= hi - 1; ++i) {
+      int m = i;
+      for (int j = i + 1; j <= hi; ++j)
+        if (slots[m].first > slots[j].first) m = j;
+      std::swap(slots[i], slots[m]);
+    }
+  }
+  void Sort(int lo, int hi, int keyLow, int keyHigh) {
+    if (hi - lo <= 200) return Small(lo, hi);
+    int p = static_cast<int>(std::floor((keyLow + keyHigh) / 2.0 + 0.5));
+    int i = lo, j = hi;
+    do {
+      while (i <= hi && slots[i].first < p) ++i;
+      while (j >= lo && slots[j].first >= p) --j;
+      if (i < j) std::swap(slots[i++], slots[j--]);
+    } while (i < j);
+    if (j > lo) {
+      if (j == hi && p == keyHigh)
+        Small(lo, j);
+      else
+        Sort(lo, j, keyLow, p);
+    }
+    if (hi > i) {
+      if (i == lo && p == keyLow)
+        Small(i, hi);
+      else
+        Sort(i, hi, p, keyHigh);
+    }
+  }
+};
+
+TEST(SortLinksTest, OrderAmongEqualKeysIsThatOfTheSteps) {
+  std::mt19937 random(815);
+  for (int trial = 0; trial < 400; ++trial) {
+    int stations = 1 + static_cast<int>(random() % (trial % 4 == 0 ? 6 : 3799));
+    int size = static_cast<int>(random() % (trial % 10 == 0 ? 9298 : 1200));
+    std::vector<int> froms;
+    for (int i = 0; i < size; ++i) {
+      int from = 1 + static_cast<int>(random() % static_cast<unsigned>(stations));
+      if (trial % 7 == 0 && random() % 4 == 0) from = 0;
+      if (trial % 5 == 0 && i % 3 != 0) from = 1 + stations / 2;
+      froms.push_back(from);
+    }
+    StepByStepSort reference;
+    reference.slots.resize(froms.size() + 1);
+    for (size_t i = 0; i < froms.size(); ++i)
+      reference.slots[i + 1] = {froms[i], static_cast<int>(i + 1)};
+    reference.Sort(1, size, 1, stations);
+    SortTable s(froms);
+    s.Sort(1, stations);
+    std::vector<int> expected;
+    for (int i = 1; i <= size; ++i) expected.push_back(reference.slots[i].second);
+    ASSERT_EQ(s.Tos(), expected) << "trial " << trial;
+    ASSERT_EQ(s.out.data, reference.dots) << "trial " << trial;
   }
 }
 

@@ -12,14 +12,6 @@ std::string TakeField(std::string& rest) {
   return field;
 }
 
-std::string_view TakeField(std::string_view& rest) {
-  size_t comma = rest.find(',');
-  if (comma == std::string_view::npos) return {};
-  std::string_view field = rest.substr(0, comma);
-  rest.remove_prefix(comma + 1);
-  return field;
-}
-
 std::string UpcasedWithoutBlanks(std::string_view text) {
   std::string result;
   UpcaseWithoutBlanks(text, result);
@@ -41,13 +33,16 @@ constexpr UpcaseTable kUpcase;
 
 void UpcaseWithoutBlanks(std::string_view text, std::string& out) {
   out.resize(text.size());
-  char* begin = out.data();
-  char* end = begin;
-  for (char c : text) {
-    *end = static_cast<char>(kUpcase.code[static_cast<unsigned char>(c)]);
+  const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* stop = src + text.size();
+  char* end = out.data();
+  // Every byte is written, and the place moves on past all but blanks: no branch per byte.
+  while (src != stop) {
+    unsigned char c = *src++;
+    *end = static_cast<char>(kUpcase.code[c]);
     end += c != ' ';
   }
-  out.resize(static_cast<size_t>(end - begin));
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace hop

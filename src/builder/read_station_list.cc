@@ -23,18 +23,21 @@ void ReadFields(std::string_view rest, StationRecord& r) {
   r.EntryNo = static_cast<uint8_t>(ParseWholeNumber(TakeField(rest)).value_or(0) & 0xFF);
   r.Status = StationStatusFromLetters(rest);
   TakeField(rest);
-  r.Stand = FitText(TakeField(rest), 4);
+  AssignFitted(r.Stand, TakeField(rest), 4);
   r.Type = TypeFromLetters(rest);
   TakeField(rest);
   r.Software = SoftwareFromLetters(rest);
   TakeField(rest);
   r.Hardware = HardwareFromLetters(rest);
   TakeField(rest);
-  r.UserQrg = RightAlignText(TakeField(rest), 9);
+  AssignRightAligned(r.UserQrg, TakeField(rest), 9);
   r.Baud = ParseWholeNumber(TakeField(rest)).value_or(1200);
-  r.SysOp = FitText(TakeField(rest), 6);
+  AssignFitted(r.SysOp, TakeField(rest), 6);
   std::string_view locator = TakeField(rest);
-  r.Locator = locator.size() == 6 ? std::string(locator) : std::string(6, ' ');
+  if (locator.size() == 6)
+    r.Locator.assign(locator);
+  else
+    r.Locator.assign(6, ' ');
 }
 
 }  // namespace
@@ -63,10 +66,10 @@ void ReadStationList(BuilderTables& t) {
       std::string_view qth = cut.substr(qthComma + 1);
       UpcaseWithoutBlanks(cut, cleaned);
       std::string_view rest = cleaned;
+      // Every field of the record is set below.
       StationRecord& record = t.stations[static_cast<size_t>(r)];
-      record = StationRecord{};
       size_t comma = rest.find(',');
-      record.Call = FitText(rest.substr(0, comma), 9);
+      AssignFitted(record.Call, rest.substr(0, comma), 9);
       rest.remove_prefix(comma + 1);
       if (CompareText(record.Call, reference) < 0) {
         t.out.Write("\n\rWarnung: Station " + record.Call + "\n");
@@ -75,9 +78,11 @@ void ReadStationList(BuilderTables& t) {
         reference = record.Call;
       }
       ReadFields(rest, record);
-      StationTexts& texts = t.texts[static_cast<size_t>(r)];
-      texts.Qth.assign(qth.substr(0, 36));
-      texts.Infos.assign(infos.substr(0, 48));
+      if (t.keepTexts) {
+        StationTexts& texts = t.texts[static_cast<size_t>(r)];
+        texts.Qth.assign(qth.substr(0, 36));
+        texts.Infos.assign(infos.substr(0, 48));
+      }
       ++r;
       if (r >= t.MaxStations) t.out.Write("\n\rZu viele Digis !\n");
       if (r % 100 == 0) t.out.Write(".");

@@ -73,6 +73,32 @@ bool StationListHoldsMore(const BuilderTables& t) {
 
 }  // namespace
 
+void RunStationPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
+                    int16_t& lineCounter) {
+  WriteStageLine(t.out, "Digipeater laden ");
+  ReadStationList(t);
+  if (StationListHoldsMore(t)) StopForFullStationTable(t, t.StationCount + 1);
+  lineCounter = 0;
+  WriteStageLine(t.out, "Digi-Update bearbeiten ");
+  TextFileReader reader;
+  if (int err = reader.Open(fileName); err != 0) ThrowRuntimeError(err, "open", displayName);
+  RunPass(t, reader, lineCounter, {'S', ChangeStation, AddStation, RemoveStations});
+}
+
+void RunLinkPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
+                 int16_t& lineCounter) {
+  WriteStageLine(t.out, "Linktabelle aufbauen ");
+  ReadLinkList(t);
+  TextFileReader reader;
+  if (int err = reader.Open(fileName); err != 0)
+    StopForUpdateFile(t, displayName,
+                      " kann nicht ge\x94"
+                      "ffnet werden.",
+                      err);
+  WriteStageLine(t.out, "Link-Update bearbeiten ");
+  RunPass(t, reader, lineCounter, {'L', ChangeLink, AddLink, RemoveLink});
+}
+
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName) {
   // The file is read once per pass: a pipe or a device would give its lines to the station
   // pass alone and the link updates would be lost; the reader takes regular files only.
@@ -81,32 +107,25 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
     StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.", err);
   reader.Close();
 
-  WriteStageLine(t.out, "Digipeater laden ");
-  ReadStationList(t);
-  if (StationListHoldsMore(t)) StopForFullStationTable(t, t.StationCount + 1);
   int16_t lineCounter = 0;
-  WriteStageLine(t.out, "Digi-Update bearbeiten ");
-  if (int err = reader.Open(fileName); err != 0) ThrowRuntimeError(err, "open", displayName);
-  RunPass(t, reader, lineCounter, {'S', ChangeStation, AddStation, RemoveStations});
-  reader.Close();
+  RunStationPass(t, fileName, displayName, lineCounter);
   WriteStageLine(t.out, "Digidaten sortieren und speichern");
   SortStations(t);
-  WriteStationList(t);
-
-  SwitchToLinkTable(t);
-  WriteStageLine(t.out, "Linktabelle aufbauen ");
-  ReadLinkList(t);
-  if (int err = reader.Open(fileName); err != 0)
-    StopForUpdateFile(t, displayName,
-                      " kann nicht ge\x94"
-                      "ffnet werden.",
-                      err);
-  WriteStageLine(t.out, "Link-Update bearbeiten ");
-  RunPass(t, reader, lineCounter, {'L', ChangeLink, AddLink, RemoveLink});
-  reader.Close();
-  WriteStageLine(t.out, "Linkdaten sortieren und speichern");
-  SortLinks(t, 1, t.LinkCount, 1, t.StationCount);
-  WriteLinkList(t);
+  ListCommit commit(t.files);
+  WriteStationList(t, commit);
+  try {
+    SwitchToLinkTable(t);
+    RunLinkPass(t, fileName, displayName, lineCounter);
+    WriteStageLine(t.out, "Linkdaten sortieren und speichern");
+    SortLinks(t, 1, t.LinkCount, 1, t.StationCount);
+    WriteLinkList(t, commit);
+  } catch (const ProgramExit&) {
+    // A run that ends in the link part has written the new station list: it replaces the old
+    // one, and the link list stays as it was.
+    CommitLists(t, commit);
+    throw;
+  }
+  CommitLists(t, commit);
 }
 
 }  // namespace hop

@@ -14,4 +14,13 @@ namespace hop {
 // status.
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName);
 
+// The two passes of RunUpdate without the writing, each with its stage lines: the station pass
+// reads the station list and applies the station lines (the table is not yet sorted); the link
+// pass, after SwitchToLinkTable, reads the link list against the station table and applies the
+// link lines (not yet sorted). lineCounter runs on from the station pass into the link pass.
+void RunStationPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
+                    int16_t& lineCounter);
+void RunLinkPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
+                 int16_t& lineCounter);
+
 }  // namespace hop

@@ -1,37 +1,44 @@
 #include "builder/write_fast_file.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
+#include "builder/stamp_time.h"
 #include "common/atomic_file.h"
 #include "common/program_exit.h"
 
 namespace hop {
 namespace {
 
-bool Later(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+// The viewer takes the fast-load file only when it is strictly newer than both lists: a file
+// written right after the lists, or after lists stamped in the future, must still pass.
+timespec FastFileTime(const DataFiles& files) {
+  return StampPast({files.StationFileName, files.LinkFileName});
 }
 
-// The viewer takes the fast-load file only when it is strictly newer than both lists. The file
-// system's clock ticks every few milliseconds, so a file written right after the lists could get
-// their very time stamp, and lists stamped in the future would never be passed: the file gets
-// the later of now and one nanosecond past the newer list.
-timespec FastFileTime(const DataFiles& files) {
-  timespec stamp{};
-  ::clock_gettime(CLOCK_REALTIME, &stamp);
-  for (const std::string* list : {&files.StationFileName, &files.LinkFileName}) {
-    struct stat st;
-    if (::stat(list->c_str(), &st) != 0) continue;
-    timespec past = st.st_mtim;
-    if (++past.tv_nsec == 1000000000) {
-      past.tv_nsec = 0;
-      ++past.tv_sec;
-    }
-    if (Later(past, stamp)) stamp = past;
+// The file's bytes, encoded straight into pieces of about 64 KiB that go to the writer as they
+// fill: no copy of the whole file is ever held.
+class FastFileOutput {
+ public:
+  FastFileOutput(AtomicFileWriter& file, const std::string& path) : file_(file), path_(path) {
+    piece_.reserve(kPieceSize);
   }
-  return stamp;
-}
+  // Room for n more bytes, zero-filled.
+  uint8_t* Append(size_t n) {
+    if (piece_.size() + n > kPieceSize) Flush();
+    size_t at = piece_.size();
+    piece_.resize(at + n);
+    return reinterpret_cast<uint8_t*>(piece_.data() + at);
+  }
+  void Flush() {
+    if (piece_.empty()) return;
+    if (int err = file_.Write(piece_); err != 0) ThrowRuntimeError(err, "write", path_);
+    piece_.clear();
+  }
+
+ private:
+  static constexpr size_t kPieceSize = 65536;
+  AtomicFileWriter& file_;
+  const std::string& path_;
+  std::string piece_;
+};
 
 }  // namespace
 
@@ -43,26 +50,17 @@ void WriteFastFile(BuilderTables& t) {
   if (int err = file.Open(ReplacementTarget(path)); err != 0)
     ThrowRuntimeError(err, "create", path);
   file.SetModificationTime(FastFileTime(t.files));
-  auto write = [&](const std::string& bytes) {
-    if (int err = file.Write(bytes); err != 0) ThrowRuntimeError(err, "write", path);
-  };
-  std::string header(kFastFileHeaderSize, '\0');
-  EncodeInt16(t.StationCount, reinterpret_cast<uint8_t*>(header.data()));
-  EncodeInt16(t.LinkCount, reinterpret_cast<uint8_t*>(header.data() + 2));
-  write(header);
+  FastFileOutput output(file, path);
+  uint8_t* header = output.Append(kFastFileHeaderSize);
+  EncodeInt16(t.StationCount, header);
+  EncodeInt16(t.LinkCount, header + 2);
   t.out.Write(".");
-  std::string block(kStationRecordSize * static_cast<size_t>(std::max<int16_t>(t.StationCount, 0)),
-                    '\0');
   for (int n = 1; n <= t.StationCount; ++n)
-    EncodeStationRecord(t.stations[n],
-                        reinterpret_cast<uint8_t*>(block.data()) + kStationRecordSize * (n - 1));
-  write(block);
+    EncodeStationRecord(t.stations[n], output.Append(kStationRecordSize));
   t.out.Write(".");
-  block.assign(kLinkRecordSize * static_cast<size_t>(std::max<int16_t>(t.LinkCount, 0)), '\0');
   for (int n = 1; n <= t.LinkCount; ++n)
-    EncodeLinkRecord(t.links[n],
-                     reinterpret_cast<uint8_t*>(block.data()) + kLinkRecordSize * (n - 1));
-  write(block);
+    EncodeLinkRecord(t.links[n], output.Append(kLinkRecordSize));
+  output.Flush();
   t.out.Write(".");
   if (int err = file.Commit(); err != 0) ThrowRuntimeError(err, "close", path);
 }

@@ -1,20 +1,13 @@
 #include "builder/write_lists.h"
 
-#include "common/atomic_file.h"
 #include "common/codes.h"
 #include "common/cp437.h"
 
 namespace hop {
 namespace {
 
-// Replaces the list at path with content; 0, or the error number of the step that failed (the
-// old file is then untouched).
-int ReplaceList(const std::string& path, const std::string& content) {
-  AtomicFileWriter file;
-  if (int err = file.Open(ReplacementTarget(path)); err != 0) return err;
-  if (int err = file.Write(content); err != 0) return err;
-  return file.Commit();
-}
+constexpr std::string_view kStationWriteFailure = "Schreibfehler: DIGISTN.TXT\n";
+constexpr std::string_view kLinkWriteFailure = "Schreibfehler: DIGILNK.TXT\n";
 
 // The message of a list that could not be written; the first failure sets the run's status.
 void ReportListWriteFailure(BuilderTables& t, int err, std::string_view message) {
@@ -42,18 +35,17 @@ std::string StationLine(const StationRecord& r, const StationTexts& texts) {
   return line;
 }
 
-void WriteStationList(BuilderTables& t) {
+std::string StationListText(const BuilderTables& t) {
   std::string content;
   for (int i = 1; i <= t.StationCount; ++i) {
     const StationRecord& r = t.stations[static_cast<size_t>(i)];
     if (r.Call.empty() || r.Call == "?") continue;
     content += StationLine(r, t.texts[static_cast<size_t>(i)]) + "\r\n";
   }
-  if (int err = ReplaceList(t.files.StationFileName, content); err != 0)
-    ReportListWriteFailure(t, err, "Schreibfehler: DIGISTN.TXT\n");
+  return content;
 }
 
-void WriteLinkList(BuilderTables& t) {
+std::string LinkListText(const BuilderTables& t) {
   std::string content;
   for (int i = 1; i <= t.LinkCount; ++i) {
     const LinkRecord& link = t.links[static_cast<size_t>(i)];
@@ -64,8 +56,23 @@ void WriteLinkList(BuilderTables& t) {
     AppendCode(content, StatusWritten(link.Status));
     content += link.Stand + "," + RightAlignNumber(link.Baud, 6) + "\r\n";
   }
-  if (int err = ReplaceList(t.files.LinkFileName, content); err != 0)
-    ReportListWriteFailure(t, err, "Schreibfehler: DIGILNK.TXT\n");
+  return content;
+}
+
+void WriteStationList(BuilderTables& t, ListCommit& commit) {
+  if (int err = commit.Stage(ListKind::kStations, StationListText(t)); err != 0)
+    ReportListWriteFailure(t, err, kStationWriteFailure);
+}
+
+void WriteLinkList(BuilderTables& t, ListCommit& commit) {
+  if (int err = commit.Stage(ListKind::kLinks, LinkListText(t)); err != 0)
+    ReportListWriteFailure(t, err, kLinkWriteFailure);
+}
+
+void CommitLists(BuilderTables& t, ListCommit& commit) {
+  ListCommit::Result renamed = commit.Commit();
+  if (renamed.stations != 0) ReportListWriteFailure(t, renamed.stations, kStationWriteFailure);
+  if (renamed.links != 0) ReportListWriteFailure(t, renamed.links, kLinkWriteFailure);
 }
 
 }  // namespace hop

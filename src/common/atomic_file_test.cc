@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -123,6 +124,84 @@ TEST(AtomicFileWriterTest, MissingDirectoryAndPermissions) {
   ASSERT_EQ(stat((dir / "ro").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(test::ReadFile(dir / "ro"), "new");
+}
+
+// A replaced file keeps its permission bits but never its set-user-id, set-group-id and sticky
+// bits; a new file gets 0666 less the umask.
+TEST(AtomicFileWriterTest, ModesOfReplacedAndNewFiles) {
+  struct Case {
+    mode_t old, expected;
+  } cases[] = {{04755, 0755}, {02775, 0775}, {06711, 0711}, {01777, 0777},
+               {0600, 0600},  {0444, 0444},  {07000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    test::TempDir dir;
+    test::WriteFile(dir / "script", "old");
+    ASSERT_EQ(chmod((dir / "script").c_str(), c.old), 0);
+    AtomicFileWriter file;
+    ASSERT_EQ(file.Open(dir / "script"), 0);
+    ASSERT_EQ(file.Write("new"), 0);
+    ASSERT_EQ(file.Commit(), 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "script").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+  }
+  test::TempDir dir;
+  mode_t old = umask(027);
+  AtomicFileWriter file;
+  int opened = file.Open(dir / "new");
+  umask(old);
+  ASSERT_EQ(opened, 0);
+  ASSERT_EQ(file.Commit(), 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFileWriterTest, RootKeepsTheOwnerAndGroupOfTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root may give a file to another user";
+  test::TempDir dir;
+  test::WriteFile(dir / "list", "old");
+  ASSERT_EQ(chown((dir / "list").c_str(), 4242, 4343), 0);
+  AtomicFileWriter file;
+  ASSERT_EQ(file.Open(dir / "list"), 0);
+  ASSERT_EQ(file.Commit(), 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "list").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+}
+
+// Finish leaves the complete file under its temporary name; Install renames it into place.
+TEST(AtomicFileWriterTest, FinishThenInstall) {
+  test::TempDir dir;
+  test::WriteFile(dir / "list", "old");
+  AtomicFileWriter file;
+  ASSERT_EQ(file.Open(dir / "list"), 0);
+  ASSERT_EQ(file.Write("new"), 0);
+  ASSERT_EQ(file.Finish(), 0);
+  std::string temp = file.temporaryName();
+  ASSERT_EQ(temp.substr(0, (dir / "list.tmp-hop-").size()), dir / "list.tmp-hop-");
+  EXPECT_TRUE(IsTemporaryNameOf(temp.substr(dir.path().size() + 1), "list"));
+  EXPECT_EQ(test::ReadFile(temp), "new");
+  EXPECT_EQ(test::ReadFile(dir / "list"), "old");
+  ASSERT_EQ(file.Install(), 0);
+  EXPECT_EQ(test::ReadFile(dir / "list"), "new");
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"list"});
+  EXPECT_EQ(file.Install(), EBADF);
+}
+
+TEST(AtomicFileWriterTest, TemporaryNames) {
+  EXPECT_TRUE(IsTemporaryNameOf("Hopwatch.STN.tmp-hop-a1B2c3", "Hopwatch.STN"));
+  EXPECT_TRUE(IsTemporaryNameOf("Hopwatch.STN.tmp-hop-000000", "Hopwatch.STN"));
+  for (const char* name :
+       {"Hopwatch.STN.tmp-hop-a1B2c", "Hopwatch.STN.tmp-hop-a1B2c3d", "Hopwatch.STN.tmp-hop-a1B2c/",
+        "Hopwatch.STN.tmp-hop-a1B\x81"
+        "c3",
+        "Hopwatch.STN.tmpa1B2c3", "Hopwatch.LNK.tmp-hop-a1B2c3", "xHopwatch.STN.tmp-hop-a1B2c3",
+        "Hopwatch.STN"})
+    EXPECT_FALSE(IsTemporaryNameOf(name, "Hopwatch.STN")) << name;
+  EXPECT_EQ(TemporaryName("/d/Hopwatch.STN", "a1B2c3"), "/d/Hopwatch.STN.tmp-hop-a1B2c3");
 }
 
 }  // namespace

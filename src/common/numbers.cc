@@ -45,16 +45,21 @@ std::optional<double> ParseDecimalNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   size_t digits = i;
   while (i < text.size() && IsDigit(text[i])) ++i;
   if (i == digits) return std::nullopt;
+  size_t wholeDigits = i - digits;
+  bool plain = true;  // digits only, after the sign
   if (i < text.size() && text[i] == '.') {
+    plain = false;
     size_t fraction = ++i;
     while (i < text.size() && IsDigit(text[i])) ++i;
     if (i == fraction) return std::nullopt;
   }
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    plain = false;
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     size_t exponent = i;
@@ -63,16 +68,13 @@ std::optional<double> ParseDecimalNumber(std::string_view text) {
   }
   if (i != text.size()) return std::nullopt;
   // Up to 15 digits without fraction or exponent are exact as a whole number.
-  std::string_view number = text.substr(start);
-  bool negative = !number.empty() && number[0] == '-';
-  std::string_view digitsOnly = number.substr(number[0] == '+' || negative ? 1 : 0);
-  if (digitsOnly.size() <= 15 &&
-      digitsOnly.find_first_not_of("0123456789") == std::string_view::npos) {
+  if (plain && wholeDigits <= 15) {
     int64_t whole = 0;
-    for (char c : digitsOnly) whole = whole * 10 + (c - '0');
+    for (size_t k = digits; k < digits + wholeDigits; ++k) whole = whole * 10 + (text[k] - '0');
     double value = static_cast<double>(whole);
     return negative ? -value : value;
   }
+  std::string_view number = text.substr(start);
   // The grammar is checked above; the conversion must read "." whatever locale the program
   // runs in.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});

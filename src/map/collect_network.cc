@@ -113,7 +113,12 @@ MapStation FirstEntry(int number, const StationRecord& r) {
 
 }  // namespace
 
-MapNetwork CollectNetwork(Viewer& v) {
+bool StationFilter::Shows(const MapStation& s) const {
+  if (prefix && s.call.compare(0, prefix->size(), *prefix) != 0) return false;
+  return !region || (s.hasPosition && region->Contains(s.lat, s.lon));
+}
+
+MapNetwork CollectNetwork(Viewer& v, const StationFilter& filter) {
   MapNetwork n;
   std::unordered_map<std::string, StationFreeTexts> texts =
       ReadStationTexts(v.files.StationFileName);
@@ -123,10 +128,12 @@ MapNetwork CollectNetwork(Viewer& v) {
   StationRecord r;
   for (int i = 1; i <= count; ++i) {
     ReadStationRecord(v, i, r);
-    bool sameCall = !n.stations.empty() && v.fast.StationIndex[i].Call ==
-                                               v.fast.StationIndex[n.stations.back().number].Call;
+    bool sameCall = i > 1 && v.fast.StationIndex[i].Call == v.fast.StationIndex[i - 1].Call;
+    if (sameCall && stationOf[i - 1] < 0) continue;  // a further entry of a station not shown
     if (!sameCall) {
-      n.stations.push_back(FirstEntry(i, r));
+      MapStation first = FirstEntry(i, r);
+      if (!filter.Shows(first)) continue;
+      n.stations.push_back(std::move(first));
       MapStation& s = n.stations.back();
       auto t = texts.find(FitText(s.call, 9));
       if (t != texts.end()) {
@@ -196,8 +203,7 @@ MapRoute CollectRoute(Viewer& v, const MapNetwork& network, const std::string& s
     indexOf[network.stations[i].number] = static_cast<int>(i);
   for (int k = 1; k <= v.result.RouteLength; ++k) {
     auto it = indexOf.find(v.result.RoutePath[k]);
-    if (it == indexOf.end()) return MapRoute{{}, route.report};
-    route.stations.push_back(it->second);
+    route.stations.push_back(it == indexOf.end() ? -1 : it->second);
   }
   return route;
 }

@@ -28,7 +28,7 @@ class Writer {
     return Json::array({Rounded(s.lon, 1e7), Rounded(s.lat, 1e7)});
   }
 
-  Json Station(const MapStation& s) const {
+  Json Station(const MapStation& s, bool critical, int component) const {
     Json p;
     p["kind"] = "station";
     p["call"] = Text(s.call);
@@ -52,13 +52,15 @@ class Writer {
     Json sysops = Json::array();
     for (const std::string& op : s.sysops) sysops.push_back(Text(op));
     p["sysops"] = sysops;
+    p["critical"] = critical;
+    p["component"] = component + 1;
     return Json{{"type", "Feature"},
                 {"id", Text(s.call)},
                 {"geometry", {{"type", "Point"}, {"coordinates", Coordinates(s)}}},
                 {"properties", p}};
   }
 
-  Json LinkProperties(const MapNetwork& n, const MapLink& l) const {
+  Json LinkProperties(const MapNetwork& n, const MapLink& l, bool bridge) const {
     Json p;
     p["kind"] = "connection";
     p["from"] = Text(n.stations[l.a].call);
@@ -68,6 +70,7 @@ class Writer {
     p["weight"] = l.weight;
     p["date"] = Text(DateText(l.stand));
     p["lengthKm"] = l.lengthKm ? Json(Rounded(*l.lengthKm, 10)) : Json(nullptr);
+    p["bridge"] = bridge;
     return p;
   }
 
@@ -78,20 +81,26 @@ class Writer {
 }  // namespace
 
 std::string NetworkToGeoJson(const MapNetwork& network) {
+  return NetworkToGeoJson(network, FindWeakPoints(network));
+}
+
+std::string NetworkToGeoJson(const MapNetwork& network, const WeakPoints& weak) {
   Writer w;
   Json features = Json::array();
   Json withoutLocator = Json::array();
   Json linksNotDrawn = Json::array();
-  for (const MapStation& s : network.stations) {
+  for (size_t i = 0; i < network.stations.size(); ++i) {
+    const MapStation& s = network.stations[i];
     if (s.hasPosition)
-      features.push_back(w.Station(s));
+      features.push_back(w.Station(s, weak.critical[i], weak.componentOf[i]));
     else
       withoutLocator.push_back(w.Text(s.call));
   }
-  for (const MapLink& l : network.links) {
+  for (size_t i = 0; i < network.links.size(); ++i) {
+    const MapLink& l = network.links[i];
     const MapStation& a = network.stations[l.a];
     const MapStation& b = network.stations[l.b];
-    Json p = w.LinkProperties(network, l);
+    Json p = w.LinkProperties(network, l, weak.bridge[i]);
     if (!a.hasPosition || !b.hasPosition) {
       linksNotDrawn.push_back(p);
       continue;
@@ -102,11 +111,24 @@ std::string NetworkToGeoJson(const MapNetwork& network) {
                               {"coordinates", Json::array({w.Coordinates(a), w.Coordinates(b)})}}},
                             {"properties", p}});
   }
-  Json collection{
-      {"type", "FeatureCollection"},
-      {"properties",
-       {{"stationsWithoutLocator", withoutLocator}, {"connectionsWithoutPosition", linksNotDrawn}}},
-      {"features", features}};
+  Json components = Json::array();
+  for (size_t c = 0; c < weak.components.size(); ++c) {
+    Json calls = Json::array(), critical = Json::array();
+    for (int s : weak.components[c]) {
+      calls.push_back(w.Text(network.stations[s].call));
+      if (weak.critical[s]) critical.push_back(w.Text(network.stations[s].call));
+    }
+    components.push_back(Json{{"component", c + 1},
+                              {"stations", weak.components[c].size()},
+                              {"calls", calls},
+                              {"critical", critical}});
+  }
+  Json collection{{"type", "FeatureCollection"},
+                  {"properties",
+                   {{"stationsWithoutLocator", withoutLocator},
+                    {"connectionsWithoutPosition", linksNotDrawn},
+                    {"components", components}}},
+                  {"features", features}};
   return collection.dump(1) + "\n";
 }
 

@@ -85,7 +85,7 @@ TEST(NetworkToGeoJson, EveryPropertyOfAStation) {
     "type": "Digipeater", "software": "DXL-Node", "hardware": "RMNC", "date": "10/93",
     "locator": "JN48QM", "qth": "M\u00fcnchen ", "infos": "Einstieg 438.300",
     "userFrequencies": [{"qrg": "438.300", "baud": 1200}, {"qrg": "144.850", "baud": 9600}],
-    "sysops": ["QQ1XY", "QQ2ZZZ"]})");
+    "sysops": ["QQ1XY", "QQ2ZZZ"], "critical": false, "component": 1})");
   EXPECT_EQ((*f)["properties"], expected) << (*f)["properties"].dump(1);
 
   const Json* b = Feature(doc, "station", "call", "QQ0B");
@@ -93,7 +93,8 @@ TEST(NetworkToGeoJson, EveryPropertyOfAStation) {
   Json expectedB = Json::parse(R"({
     "kind": "station", "call": "QQ0B", "entries": [0], "status": null, "type": "Mailbox",
     "software": "unbekannt", "hardware": "unbekannt", "date": null, "locator": "JO62QM",
-    "qth": null, "infos": null, "userFrequencies": [], "sysops": []})");
+    "qth": null, "infos": null, "userFrequencies": [], "sysops": [], "critical": true,
+    "component": 1})");
   EXPECT_EQ((*b)["properties"], expectedB) << (*b)["properties"].dump(1);
 }
 
@@ -102,7 +103,8 @@ TEST(NetworkToGeoJson, EveryPropertyOfAConnection) {
   const Json* f = Feature(doc, "connection", "from", "QQ0ABC");
   ASSERT_NE(f, nullptr);
   Json expected = Json::parse(R"({"kind": "connection", "from": "QQ0ABC", "to": "QQ0B",
-    "status": "in Betrieb", "baud": 9600, "weight": 6, "date": "05/94", "lengthKm": 526.8})");
+    "status": "in Betrieb", "baud": 9600, "weight": 6, "date": "05/94", "lengthKm": 526.8,
+    "bridge": true})");
   EXPECT_EQ((*f)["properties"], expected) << (*f)["properties"].dump(1);
   const Json& c = (*f)["geometry"]["coordinates"];
   ASSERT_EQ(c.size(), 2u);
@@ -111,8 +113,23 @@ TEST(NetworkToGeoJson, EveryPropertyOfAConnection) {
   EXPECT_NEAR(c[1][1].get<double>(), 52.5208333, 1e-9);
 
   Json expectedHidden = Json::parse(R"({"kind": "connection", "from": "QQ0B", "to": "QQ0NOLOC",
-    "status": "geplant", "baud": 1200, "weight": 255, "date": null, "lengthKm": null})");
+    "status": "geplant", "baud": 1200, "weight": 255, "date": null, "lengthKm": null,
+    "bridge": true})");
   EXPECT_EQ(doc["properties"]["connectionsWithoutPosition"][0], expectedHidden);
+}
+
+// The chain QQ0ABC - QQ0B - QQ0NOLOC: one part, its middle critical, both links bridges; a
+// station without a position is named in its part too.
+TEST(NetworkToGeoJson, PartsWithTheirStationsAndCriticalOnes) {
+  MapNetwork n = SampleNetwork();
+  MapStation lone;
+  lone.call = "QQ9Z";
+  n.stations.push_back(lone);
+  Json doc = Json::parse(NetworkToGeoJson(n));
+  EXPECT_EQ(doc["properties"]["components"], Json::parse(R"([
+    {"component": 1, "stations": 3, "calls": ["QQ0ABC", "QQ0B", "QQ0NOLOC"],
+     "critical": ["QQ0B"]},
+    {"component": 2, "stations": 1, "calls": ["QQ9Z"], "critical": []}])"));
 }
 
 TEST(NetworkToGeoJson, UnknownFrequenciesAreNull) {

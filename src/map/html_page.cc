@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
+#include "map/route_caption.h"
 
 namespace hop {
 
@@ -11,11 +12,13 @@ namespace {
 const char kStyle[] = R"CSS(
 html,body{margin:0;height:100%;overflow:hidden;font-family:"DejaVu Sans",Arial,sans-serif;
   background:#ffffff;color:#202020}
-#karte{position:absolute;left:0;top:0;right:486px;bottom:0;overflow:hidden;cursor:grab;
+#karte{position:absolute;left:0;top:0;right:calc(min(470px, 42vw) + 16px);bottom:0;
+  overflow:hidden;cursor:grab;
   background:#ffffff;outline:none}
+#karte.basis{background:#dbe7f0}
 #karte.zieht{cursor:grabbing}
 #karte svg{display:block;width:100%;height:100%}
-#seite{position:absolute;right:0;top:0;bottom:0;width:470px;padding:8px;overflow:auto;
+#seite{position:absolute;right:0;top:0;bottom:0;width:min(470px, 42vw);padding:8px;overflow:auto;
   border-left:1px solid #c8c8c0;background:#fbfbf8;font-size:13px}
 #seite h1{font-size:17px;margin:4px 0 6px}
 #suche{display:flex;gap:6px;margin:8px 0}
@@ -23,8 +26,22 @@ html,body{margin:0;height:100%;overflow:hidden;font-family:"DejaVu Sans",Arial,s
 #meldung{min-height:1.2em;margin:2px 0;color:#a02020}
 pre{font-family:"DejaVu Sans Mono","Liberation Mono",monospace;font-size:11px;
   white-space:pre-wrap;overflow-x:auto;background:#ffffff;border:1px solid #e0e0d8;padding:6px;margin:6px 0}
+.nb{white-space:nowrap}
 .hilfe{color:#606060;font-size:12px}
-.wahl{fill:none;stroke:#000000;stroke-width:2;pointer-events:none}
+.wahl{fill:none;stroke:#000000;stroke-width:2;pointer-events:none;vector-effect:non-scaling-stroke}
+.gruppe{cursor:zoom-in}
+.gruppe circle{fill:#34495e;fill-opacity:0.85;stroke:#ffffff;stroke-width:1.5}
+.gruppe text{fill:#ffffff;font-size:11px;font-weight:bold;text-anchor:middle;
+  font-family:"DejaVu Sans",Arial,sans-serif}
+#karte .schwach{display:none}
+#karte.schwach-an .schwach{display:inline}
+#legende{margin:8px 0;font-size:12px}
+#legende summary{font-weight:bold;cursor:pointer;margin-bottom:4px}
+#legende .spalten{display:grid;grid-template-columns:1fr 1fr;gap:2px 12px}
+#legende .zeile{display:flex;align-items:center;gap:6px;min-height:18px}
+#legende svg{flex:none}
+#schalter{display:flex;align-items:center;gap:6px;margin:4px 0;font-weight:bold}
+#legende .quelle{color:#606060;margin-top:6px}
 )CSS";
 
 const char kScript[] = R"JS(
@@ -36,32 +53,20 @@ const char kScript[] = R"JS(
   svg.removeAttribute('width');
   svg.removeAttribute('height');
   svg.setAttribute('preserveAspectRatio', 'xMinYMin meet');
+  var NS = 'http://www.w3.org/2000/svg';
   var reports = JSON.parse(document.getElementById('berichte').textContent);
   var calls = Object.keys(reports).sort();
   var bericht = document.getElementById('bericht');
   var meldung = document.getElementById('meldung');
   var hint = bericht.textContent;
-  var view = {x: 0, y: 0, s: 1};
+  var fitBox = svg.getAttribute('data-fit').split(' ').map(Number);
+  var view = {x: 0, y: 0, s: 1}, fitScale = 1;
   var chosen = null, ring = null;
+  var GROUP = 36;  // screen pixels: places nearer than this to a busier one join its group
 
-  function apply() {
-    var w = pane.clientWidth / view.s, h = pane.clientHeight / view.s;
-    svg.setAttribute('viewBox', view.x + ' ' + view.y + ' ' + w + ' ' + h);
-    if (view.s !== labelledAt && !relabelPending) {
-      relabelPending = true;
-      window.requestAnimationFrame(relabel);
-    }
-  }
-
-  // Calls at every zoom: the drawing's own labels are placed for its own size; at any other
-  // zoom they are placed anew (the same greedy rule: right, left, above, below, never over a
-  // label placed before or a station) at a constant size on the screen.
-  var labels = svg.querySelector('g.labels');
-  var ownLabels = labels.innerHTML;
-  var mapHeight = parseFloat(svg.getAttribute('data-map-height'));
-  var labelledAt = 1, relabelPending = false;
-  var symbols = Array.prototype.slice.call(svg.querySelectorAll('defs > g[id]'));
-  var sites = [];
+  // Stations by call, and the places they stand on (stations sharing a position spread around
+  // it at a constant distance on the screen).
+  var byCall = {}, places = [], placeAt = {};
   (function () {
     var degree = {};
     svg.querySelectorAll('g.links line[data-from]').forEach(function (l) {
@@ -71,33 +76,156 @@ const char kScript[] = R"JS(
     });
     svg.querySelectorAll('g.stations use[data-call]').forEach(function (u, i) {
       var call = u.getAttribute('data-call');
-      sites.push({call: call, x: parseFloat(u.getAttribute('x')),
-                  y: parseFloat(u.getAttribute('y')), rank: degree[call] || 0, i: i});
+      var x = parseFloat(u.getAttribute('x')), y = parseFloat(u.getAttribute('y'));
+      var cx = u.hasAttribute('data-cx') ? parseFloat(u.getAttribute('data-cx')) : x;
+      var cy = u.hasAttribute('data-cy') ? parseFloat(u.getAttribute('data-cy')) : y;
+      var st = {call: call, el: u, cx: cx, cy: cy, ox: x - cx, oy: y - cy, x: x, y: y,
+                rank: degree[call] || 0, i: i, hidden: false, extra: []};
+      byCall[call] = st;
+      var key = cx + ' ' + cy;
+      if (!placeAt[key]) {
+        placeAt[key] = {x: cx, y: cy, members: [], rank: 0, i: places.length};
+        places.push(placeAt[key]);
+      }
+      placeAt[key].members.push(st);
+      placeAt[key].rank += st.rank;
+      st.place = placeAt[key];
     });
-    sites.sort(function (a, b) { return b.rank - a.rank || a.i - b.i; });
+    svg.querySelectorAll('circle.ring[data-call], circle.kritisch[data-call], line.bein[data-call]')
+      .forEach(function (e) {
+        var st = byCall[e.getAttribute('data-call')];
+        if (st) st.extra.push(e);
+      });
   })();
+  var byRank = places.slice().sort(function (a, b) { return b.rank - a.rank || a.i - b.i; });
+  var routeCalls = {};
+  svg.querySelectorAll('circle.ring[data-call]').forEach(function (c) {
+    routeCalls[c.getAttribute('data-call')] = true;
+  });
+  var symbols = Array.prototype.slice.call(svg.querySelectorAll('defs > g[id]'));
+  var labels = svg.querySelector('g.labels');
+  var groupLayer = document.createElementNS(NS, 'g');
+  groupLayer.setAttribute('class', 'gruppen');
+  labels.parentNode.insertBefore(groupLayer, labels);
+  var weakSwitch = document.getElementById('schwach');
+  var groups = [];
+  var labelledAt = null, relabelPending = false;
+
+  function apply() {
+    var w = pane.clientWidth / view.s, h = pane.clientHeight / view.s;
+    svg.setAttribute('viewBox', view.x + ' ' + view.y + ' ' + w + ' ' + h);
+    if (view.s !== labelledAt && !relabelPending) {
+      relabelPending = true;
+      window.requestAnimationFrame(relabel);
+    }
+  }
   function escapeText(t) {
     return t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+  // Always shown on their own: the chosen station, the route's and, while shown, the weak ones.
+  function single(place) {
+    var weak = weakSwitch && weakSwitch.checked;
+    return place.members.some(function (st) {
+      return st.call === chosen || routeCalls[st.call] ||
+             (weak && st.extra.some(function (e) { return e.tagName === 'circle' &&
+                                                          e.getAttribute('class') === 'kritisch'; }));
+    });
+  }
+  // Places nearer than GROUP pixels on the screen to a busier one join its group.
+  function group(k) {
+    var r = GROUP * k, cell = new Map(), out = [];
+    function key(cx, cy) { return cx * 1000003 + cy; }
+    byRank.forEach(function (p) {
+      p.group = null;
+      if (single(p)) return;
+      var c = key(Math.floor(p.x / r), Math.floor(p.y / r));
+      if (!cell.has(c)) cell.set(c, []);
+      cell.get(c).push(p);
+    });
+    byRank.forEach(function (p) {
+      if (p.group || single(p)) return;
+      var g = {places: [p], x: p.x, y: p.y, count: p.members.length};
+      p.group = g;
+      var gx = Math.floor(p.x / r), gy = Math.floor(p.y / r);
+      for (var dx = -1; dx <= 1; ++dx)
+        for (var dy = -1; dy <= 1; ++dy) {
+          var list = cell.get(key(gx + dx, gy + dy)) || [];
+          list.forEach(function (q) {
+            if (q.group || Math.abs(q.x - p.x) >= r || Math.abs(q.y - p.y) >= r) return;
+            q.group = g;
+            g.places.push(q);
+            g.count += q.members.length;
+          });
+        }
+      if (g.places.length > 1) out.push(g);
+      else p.group = null;
+    });
+    out.forEach(function (g) {
+      var sx = 0, sy = 0;
+      g.places.forEach(function (p) { sx += p.x; sy += p.y; });
+      g.x = sx / g.places.length;
+      g.y = sy / g.places.length;
+    });
+    return out;
   }
   function relabel() {
     relabelPending = false;
     labelledAt = view.s;
-    // Symbols keep their size on the screen when zooming in and shrink with the map when
-    // zooming out; lines keep their width (non-scaling strokes).
-    var m = Math.min(1, 1 / view.s);
-    symbols.forEach(function (g) {
-      if (m < 0.99) g.setAttribute('transform', 'scale(' + m + ')');
-      else g.removeAttribute('transform');
+    // Symbols, rings and spread stations keep their size on the screen at every zoom; lines
+    // keep their width (non-scaling strokes).
+    var k = 1 / view.s;
+    symbols.forEach(function (g) { g.setAttribute('transform', 'scale(' + k + ')'); });
+    groups = group(k);
+    var hiddenNow = {};
+    groups.forEach(function (g) {
+      g.places.forEach(function (p) {
+        p.members.forEach(function (st) { hiddenNow[st.call] = true; });
+      });
     });
-    svg.querySelectorAll('circle.ring').forEach(function (c) { c.setAttribute('r', 10 * m); });
-    if (ring) ring.setAttribute('r', 13 * m);
-    if (Math.abs(view.s - 1) < 0.01) {
-      labels.innerHTML = ownLabels;
-      labels.removeAttribute('style');
-      labels.removeAttribute('data-zoom');
-      return;
+    places.forEach(function (p) {
+      p.members.forEach(function (st) {
+        var hide = !!hiddenNow[st.call];
+        st.x = st.cx + st.ox * k;
+        st.y = st.cy + st.oy * k;
+        if (st.ox || st.oy) {
+          st.el.setAttribute('x', st.x);
+          st.el.setAttribute('y', st.y);
+        }
+        if (hide !== st.hidden) st.el.style.display = hide ? 'none' : '';
+        st.hidden = hide;
+        st.extra.forEach(function (e) {
+          if (e.tagName === 'line') {
+            e.setAttribute('x2', st.x);
+            e.setAttribute('y2', st.y);
+          } else {
+            e.setAttribute('cx', st.x);
+            e.setAttribute('cy', st.y);
+            e.setAttribute('r', (e.getAttribute('class') === 'ring' ? 10 : 11) * k);
+          }
+          e.style.display = hide ? 'none' : '';
+        });
+      });
+    });
+    var parts = [];
+    groups.forEach(function (g, i) {
+      var r = g.count >= 100 ? 15 : g.count >= 10 ? 13 : 11;
+      parts.push('<g class="gruppe" data-gruppe="' + i + '" transform="translate(' + g.x + ' ' +
+                 g.y + ') scale(' + k + ')"><circle r="' + r + '"/><text y="4">' + g.count +
+                 '</text></g>');
+    });
+    groupLayer.innerHTML = parts.join('');
+    if (ring && chosen && byCall[chosen]) {
+      ring.setAttribute('cx', byCall[chosen].x);
+      ring.setAttribute('cy', byCall[chosen].y);
+      ring.setAttribute('r', 13 * k);
     }
-    var k = 1 / view.s, h = 13 * k, cell = 40 * k, grid = new Map(), out = [];
+    placeLabels(k);
+  }
+  // Calls where they find room, at a constant size on the screen: the chosen station first, then
+  // the busiest; right, left, above, below, never over a label placed before, a station or a
+  // group.
+  function placeLabels(k) {
+    var h = 13 * k, cell = 40 * k, grid = new Map(), out = [];
     function key(cx, cy) { return cx * 1000003 + cy; }
     function each(b, f) {
       for (var cx = Math.floor(b[0] / cell); cx <= Math.floor(b[2] / cell); ++cx)
@@ -124,18 +252,32 @@ const char kScript[] = R"JS(
       });
       return ok;
     }
-    var r = 7 * m;
-    sites.forEach(function (s) { add([s.x - r, s.y - r, s.x + r, s.y + r]); });
-    sites.forEach(function (s) {
-      var w = (6.6 * s.call.length + 2) * k, g = r + 2 * k;
-      var places = [[s.x + g, s.y - h / 2], [s.x - g - w, s.y - h / 2],
-                    [s.x - w / 2, s.y - g - h], [s.x - w / 2, s.y + g]];
+    var r = 7 * k, shown = [];
+    places.forEach(function (p) {
+      p.members.forEach(function (st) {
+        if (st.hidden) return;
+        add([st.x - r, st.y - r, st.x + r, st.y + r]);
+        shown.push(st);
+      });
+    });
+    groups.forEach(function (g) {
+      var gr = 16 * k;
+      add([g.x - gr, g.y - gr, g.x + gr, g.y + gr]);
+    });
+    shown.sort(function (a, b) {
+      return (b.call === chosen) - (a.call === chosen) || b.rank - a.rank || a.i - b.i;
+    });
+    shown.forEach(function (st) {
+      var w = (6.6 * st.call.length + 2) * k, g = r + 2 * k;
+      var at = [[st.x + g, st.y - h / 2], [st.x - g - w, st.y - h / 2],
+                [st.x - w / 2, st.y - g - h], [st.x - w / 2, st.y + g]];
       for (var p = 0; p < 4; ++p) {
-        var b = [places[p][0], places[p][1], places[p][0] + w, places[p][1] + h];
-        if (b[0] < 0 || b[1] < 16 * k || b[2] > W || b[3] > mapHeight || !free(b)) continue;
+        var b = [at[p][0], at[p][1], at[p][0] + w, at[p][1] + h];
+        if (!free(b)) continue;
         add(b);
-        out.push('<text x="' + (b[0] + k) + '" y="' + (b[3] - h * 0.2) + '">' +
-                 escapeText(s.call) + '</text>');
+        out.push('<text x="' + (b[0] + k) + '" y="' + (b[3] - h * 0.2) + '" data-call="' +
+                 escapeText(st.call).replace(/"/g, '&quot;') + '">' + escapeText(st.call) +
+                 '</text>');
         break;
       }
     });
@@ -143,16 +285,21 @@ const char kScript[] = R"JS(
     labels.setAttribute('style', 'font-size:' + 11 * k + 'px');
     labels.setAttribute('data-zoom', String(view.s));
   }
+  // The whole network (or the region asked for) fills the map pane.
   function fit() {
-    view.s = Math.min(1, pane.clientWidth / W, pane.clientHeight / H);
-    view.x = 0;
-    view.y = 0;
+    var pad = 24, bw = Math.max(fitBox[2] - fitBox[0], 1), bh = Math.max(fitBox[3] - fitBox[1], 1);
+    fitScale = Math.max(0.02, Math.min((pane.clientWidth - 2 * pad) / bw,
+                                       (pane.clientHeight - 2 * pad) / bh));
+    view.s = fitScale;
+    view.x = (fitBox[0] + fitBox[2]) / 2 - pane.clientWidth / 2 / view.s;
+    view.y = (fitBox[1] + fitBox[3]) / 2 - pane.clientHeight / 2 / view.s;
     apply();
     relabel();  // at once: the first picture shows the calls for its zoom
   }
+  function limit(s) { return Math.max(fitScale / 8, Math.min(Math.max(60, fitScale * 8), s)); }
   function zoom(f, cx, cy) {
     var wx = view.x + cx / view.s, wy = view.y + cy / view.s;
-    view.s = Math.max(0.05, Math.min(40, view.s * f));
+    view.s = limit(view.s * f);
     view.x = wx - cx / view.s;
     view.y = wy - cy / view.s;
     apply();
@@ -162,10 +309,6 @@ const char kScript[] = R"JS(
     view.y -= dy / view.s;
     apply();
   }
-  function marker(call) {
-    if (!call) return null;
-    return svg.querySelector('g.stations use[data-call="' + CSS.escape(call) + '"]');
-  }
   function show(call) {
     if (!call) {
       bericht.textContent = hint;
@@ -173,41 +316,76 @@ const char kScript[] = R"JS(
     }
     var text = reports[call];
     if (text === undefined || text === '') text = call + ': kein Bericht vorhanden.';
-    if (!marker(call)) text += '\n(ohne Locator: nicht auf der Karte)';
+    if (!byCall[call]) text += '\n(ohne Locator: nicht auf der Karte)';
     bericht.textContent = text;
+  }
+  function showGroup(g) {
+    var names = [];
+    g.places.forEach(function (p) {
+      p.members.forEach(function (st) { names.push(st.call); });
+    });
+    names.sort();
+    bericht.textContent = g.count + ' Stationen: ' + names.join(', ') +
+                          '\n(anklicken oder hineinzoomen, um sie einzeln zu sehen)';
+  }
+  // The zoom at which a station stands apart from every other place, so that its symbol and its
+  // call can be seen.
+  function apartScale(st) {
+    var d = Infinity;
+    places.forEach(function (p) {
+      if (p === st.place) return;
+      d = Math.min(d, Math.max(Math.abs(p.x - st.cx), Math.abs(p.y - st.cy)));
+    });
+    return d === Infinity ? 0 : 1.3 * (GROUP + 8) / d;
+  }
+  function centreOn(x, y) {
+    view.x = x - pane.clientWidth / 2 / view.s;
+    view.y = y - pane.clientHeight / 2 / view.s;
+    apply();
   }
   function choose(call, centre) {
     chosen = call;
     show(call);
     if (ring) ring.remove();
     ring = null;
-    var m = marker(call);
-    if (!m) return;
-    var x = parseFloat(m.getAttribute('x')), y = parseFloat(m.getAttribute('y'));
-    ring = document.createElementNS('http://www.w3.org/2000/svg', 'circle');
+    var st = byCall[call];
+    if (!st) return;
+    ring = document.createElementNS(NS, 'circle');
     ring.setAttribute('class', 'wahl');
-    ring.setAttribute('cx', x);
-    ring.setAttribute('cy', y);
-    ring.setAttribute('r', 13 * Math.min(1, 1 / view.s));
-    svg.appendChild(ring);
+    svg.insertBefore(ring, labels);
     if (centre) {
-      view.s = Math.max(view.s, 1);
-      view.x = x - pane.clientWidth / 2 / view.s;
-      view.y = y - pane.clientHeight / 2 / view.s;
-      apply();
+      view.s = limit(Math.max(view.s, fitScale * 2, apartScale(st)));
+      centreOn(st.cx + st.ox / view.s, st.cy + st.oy / view.s);
     }
+    relabel();
+  }
+  function zoomToGroup(g) {
+    var x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    g.places.forEach(function (p) {
+      x0 = Math.min(x0, p.x); y0 = Math.min(y0, p.y);
+      x1 = Math.max(x1, p.x); y1 = Math.max(y1, p.y);
+    });
+    var s = Math.min((pane.clientWidth - 120) / Math.max(x1 - x0, 1e-6),
+                     (pane.clientHeight - 120) / Math.max(y1 - y0, 1e-6));
+    view.s = limit(Math.max(view.s * 2, Math.min(s, view.s * 8)));
+    centreOn((x0 + x1) / 2, (y0 + y1) / 2);
   }
   function stationAt(target) {
     var el = target && target.closest ? target.closest('g.stations use[data-call]') : null;
     return el ? el.getAttribute('data-call') : null;
   }
+  function groupAt(target) {
+    var el = target && target.closest ? target.closest('g.gruppe') : null;
+    return el ? groups[parseInt(el.getAttribute('data-gruppe'), 10)] : null;
+  }
 
   pane.addEventListener('mouseover', function (e) {
-    var call = stationAt(e.target);
+    var call = stationAt(e.target), g = groupAt(e.target);
     if (call) show(call);
+    else if (g) showGroup(g);
   });
   pane.addEventListener('mouseout', function (e) {
-    if (stationAt(e.target)) show(chosen);
+    if (stationAt(e.target) || groupAt(e.target)) show(chosen);
   });
   var drag = null;
   pane.addEventListener('pointerdown', function (e) {
@@ -226,8 +404,9 @@ const char kScript[] = R"JS(
   });
   window.addEventListener('pointerup', function (e) {
     if (drag && !drag.moved) {
-      var call = stationAt(e.target);
+      var call = stationAt(e.target), g = groupAt(e.target);
       if (call) choose(call, false);
+      else if (g) zoomToGroup(g);
     }
     drag = null;
     pane.classList.remove('zieht');
@@ -266,14 +445,88 @@ const char kScript[] = R"JS(
     }
     choose(found, true);
   });
+  if (weakSwitch) {
+    var showWeak = function () {
+      pane.classList.toggle('schwach-an', weakSwitch.checked);
+      relabel();
+    };
+    weakSwitch.addEventListener('change', showWeak);
+    pane.classList.toggle('schwach-an', weakSwitch.checked);
+  }
   window.addEventListener('resize', apply);
   fit();
-  // hopwatch-karte.html#CALL opens with that station chosen.
-  var wanted = decodeURIComponent(location.hash.slice(1)).toUpperCase();
+  // hopwatch-karte.html#CALL opens with that station chosen, centred and near enough to read.
+  var wanted = '';
+  try {
+    wanted = decodeURIComponent(location.hash.slice(1)).toUpperCase();
+  } catch (e) {
+    wanted = '';  // a malformed address part names no call
+  }
   if (wanted && reports.hasOwnProperty(wanted)) choose(wanted, true);
   pane.setAttribute('data-bereit', '1');
 })();
 )JS";
+
+std::string LegendLine(const LinkStyle& s, const std::string& cls) {
+  return "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"" + cls +
+         "\" x1=\"1\" y1=\"7\" x2=\"35\" y2=\"7\"/></svg>" + XmlText(s.word) + "</div>\n";
+}
+
+std::string LegendSymbol(const std::string& shape, const std::string& fill,
+                         const std::string& word) {
+  return "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g "
+         "fill=\"" +
+         fill + "\" stroke=\"#ffffff\">" + shape + "</g></svg>" + word + "</div>\n";
+}
+
+// The legend beside the map, at the page's own size whatever the zoom: links by state, stations
+// by type, the route, the base map, and the weak points with their switch.
+// The switch for the weak points, with their numbers.
+std::string WeakSwitch(const WeakPoints& weak, bool showWeak) {
+  std::string html = "<label id=\"schalter\"><input type=\"checkbox\" id=\"schwach\"";
+  if (showWeak) html += " checked";
+  return html + "> Schwachstellen zeigen (" + std::to_string(weak.criticalList.size()) +
+         " kritisch, " + std::to_string(weak.bridgeList.size()) +
+         (weak.bridgeList.size() == 1 ? " Br\xC3\xBC"
+                                        "cke)"
+                                      : " Br\xC3\xBC"
+                                        "cken)") +
+         "</label>\n";
+}
+
+std::string Legend(const MapRoute* route, bool base) {
+  std::string html =
+      "<details id=\"legende\" open><summary>Legende</summary>\n<div class=\"spalten\">\n<div>\n";
+  for (int i : {0, 2, 5, 1, 3, 4}) html += LegendLine(LinkStyleFor(i), "k" + std::to_string(i));
+  if (route != nullptr) html += LegendLine(LinkStyle{"Route", kRouteColor, 6, ""}, "route");
+  if (base) {
+    html += LegendSymbol("<rect x=\"-15\" y=\"-6\" width=\"30\" height=\"12\" fill=\"" +
+                             std::string(kLandColor) + "\" stroke=\"#8fa9bf\"/>",
+                         kLandColor, "Land");
+    html +=
+        "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"grenze\" x1=\"1\" "
+        "y1=\"7\" x2=\"35\" y2=\"7\"/></svg>Grenze</div>\n";
+  }
+  html += "</div>\n<div>\n";
+  for (int i = 0; i < 8; ++i)
+    html += LegendSymbol(StationSymbolShape(i), StationStyleFor(i).color,
+                         XmlText(StationStyleFor(i).word));
+  html += "<div class=\"zeile\">blass: geplant oder defekt</div>\n";
+  html +=
+      "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><g "
+      "class=\"gruppe\"><circle r=\"7.5\"/><text y=\"3.5\" style=\"font-size:9px\">5</text>"
+      "</g></svg>Gruppe naher Stationen</div>\n";
+  html +=
+      "</div>\n</div>\n<div class=\"spalten\">\n"
+      "<div class=\"zeile\"><svg width=\"36\" height=\"16\" viewBox=\"-18 -8 36 16\"><circle "
+      "class=\"kritisch\" r=\"7\"/></svg>kritische Station</div>\n"
+      "<div class=\"zeile\"><svg width=\"36\" height=\"14\"><line class=\"bruecke\" x1=\"4\" "
+      "y1=\"7\" x2=\"32\" y2=\"7\"/></svg>Br\xC3\xBC"
+      "cke</div>\n</div>\n";
+  if (base) html += "<div class=\"quelle\">Grundkarte: Natural Earth (gemeinfrei)</div>\n";
+  html += "</details>\n";
+  return html;
+}
 
 }  // namespace
 
@@ -289,7 +542,31 @@ std::string ScriptSafeJson(const std::string& json) {
   return out;
 }
 
-std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const MapRoute* route) {
+std::string RouteReportHtml(const std::string& report) {
+  std::string html;
+  size_t begin = 0;
+  while (begin < report.size()) {
+    size_t end = report.find('\n', begin);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(begin, end - begin);
+    if (LinkSymbolSpans(line).empty()) {
+      html += XmlText(line);
+    } else {
+      // The pieces between the blanks where the line may break, each kept whole.
+      std::vector<std::string> pieces = WrapCaptionLine(line, 0);
+      for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k > 0) html += ' ';
+        if (!pieces[k].empty()) html += "<span class=\"nb\">" + XmlText(pieces[k]) + "</span>";
+      }
+    }
+    if (end < report.size()) html += '\n';
+    begin = end + 1;
+  }
+  return html;
+}
+
+std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const MapRoute* route,
+                           const WeakPoints& weak, bool showWeak) {
   ConsoleCharset utf8 = ConsoleCharset::Named("UTF-8");
   nlohmann::ordered_json reports = nlohmann::ordered_json::object();
   for (const MapStation& s : network.stations)
@@ -301,7 +578,10 @@ std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const M
   page += "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<title>Packet-Radio-Netz \xE2\x80\x93 Karte</title>\n<style>";
   page += kStyle;
-  page += "</style>\n</head>\n<body>\n<div id=\"karte\" tabindex=\"0\">\n";
+  bool base = map.svg.find("<g class=\"basis\"") != std::string::npos;
+  page += "</style>\n</head>\n<body>\n<div id=\"karte\"";
+  if (base) page += " class=\"basis\"";
+  page += " tabindex=\"0\">\n";
   page += map.svg;
   page += "</div>\n<aside id=\"seite\">\n<h1>Packet-Radio-Netz</h1>\n<p>";
   page += std::to_string(network.stations.size()) + " Stationen (" + std::to_string(drawn) +
@@ -309,10 +589,12 @@ std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const M
   page +=
       "<form id=\"suche\"><input id=\"call\" type=\"search\" placeholder=\"Call suchen\" "
       "autocomplete=\"off\" spellcheck=\"false\"><button type=\"submit\">Suchen</button></form>\n"
-      "<p id=\"meldung\"></p>\n"
+      "<p id=\"meldung\"></p>\n" +
+      WeakSwitch(weak, showWeak) +
       "<pre id=\"bericht\">Eine Station zeigen: mit der Maus darauf zeigen, anklicken oder "
       "ihr Call suchen.</pre>\n";
-  if (route != nullptr) page += "<pre id=\"route\">" + XmlText(route->report, true) + "</pre>\n";
+  if (route != nullptr) page += "<pre id=\"route\">" + RouteReportHtml(route->report) + "</pre>\n";
+  page += Legend(route, base);
   page +=
       "<p class=\"hilfe\">Verschieben: ziehen oder Pfeiltasten. Zoomen: Mausrad oder + und -. "
       "Ganze Karte: 0.</p>\n</aside>\n<script type=\"application/json\" id=\"berichte\">";

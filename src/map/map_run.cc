@@ -8,6 +8,7 @@
 #include "map/geojson.h"
 #include "map/html_page.h"
 #include "map/svg_map.h"
+#include "map/weak_points.h"
 #include "viewer/core/fast_file.h"
 
 namespace hop {
@@ -52,15 +53,29 @@ int Run(const MapArgs& args, const DataDirPlaces& places, MemoryBudget& budget, 
   v.out.RemoteMode = false;
   if (!LoadFastFile(v)) return kMapNoFastFile;
 
-  MapNetwork network = CollectNetwork(v);
+  MapNetwork network = CollectNetwork(v, StationFilter{o.region, o.prefix});
   std::optional<MapRoute> route;
   if (o.route) route = CollectRoute(v, network, o.routeStart, o.routeDestination, o.routeItems);
   const MapRoute* r = route ? &*route : nullptr;
-  SvgMap map;
-  if (o.svg || o.html) map = RenderSvgMap(network, r);
-  if (o.html) WriteOutput(*o.html, RenderHtmlPage(network, map, r));
-  if (o.svg) WriteOutput(*o.svg, map.svg);
-  if (o.geojson) WriteOutput(*o.geojson, NetworkToGeoJson(network));
+  WeakPoints weak = FindWeakPoints(network);
+  SvgOptions svgOptions;
+  svgOptions.size = o.size;
+  svgOptions.region = o.region;
+  svgOptions.base = BuiltInBaseMap();
+  if (o.weakPoints) svgOptions.weak = &weak;
+  if (o.html) {
+    SvgOptions pageOptions = svgOptions;
+    pageOptions.forPage = true;
+    pageOptions.weak = &weak;
+    SvgMap pageMap = RenderSvgMap(network, r, pageOptions);
+    WriteOutput(*o.html, RenderHtmlPage(network, pageMap, r, weak, o.weakPoints));
+  }
+  if (o.svg) WriteOutput(*o.svg, RenderSvgMap(network, r, svgOptions).svg);
+  if (o.geojson) WriteOutput(*o.geojson, NetworkToGeoJson(network, weak));
+  if (!o.html && !o.svg && !o.geojson) {
+    out.Write(WeakPointsText(network, weak));
+    return 0;
+  }
 
   int drawn = 0;
   for (const MapStation& s : network.stations) drawn += s.hasPosition ? 1 : 0;
@@ -74,6 +89,7 @@ int Run(const MapArgs& args, const DataDirPlaces& places, MemoryBudget& budget, 
   for (const Output& output : outputs)
     if (*output.name)
       out.Write(std::string(output.what) + " geschrieben: " + local.ToCp437(**output.name) + "\n");
+  if (o.weakPoints) out.Write("\n" + WeakPointsText(network, weak));
   return 0;
 }
 

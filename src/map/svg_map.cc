@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "common/codes.h"
 #include "common/console.h"
 #include "map/label_placement.h"
+#include "map/route_caption.h"
 
 namespace hop {
 
@@ -22,6 +25,7 @@ constexpr double kLabelCharWidth = 6.6;  // 0.6 em of a monospace font
 constexpr double kMarkerRadius = 6;
 constexpr double kCaptionLine = 15;
 constexpr double kLegendHeight = 195;
+constexpr double kCaptionCharWidth = 7.2;  // 0.6 em of the caption's 12 pixels
 
 const LinkStyle kLinkStyles[] = {
     {"in Betrieb", "#1a7f37", 2, ""},   {"geplant", "#8c8c8c", 1.5, "7 5"},
@@ -87,35 +91,82 @@ double NiceKm(double km) {
   return p;
 }
 
+// Stations sharing one position, drawn on a circle around it.
+struct Spread {
+  double dx = 0, dy = 0;  // offset of the symbol from the position
+  bool spread = false;
+};
+
+std::vector<Spread> SpreadStations(const MapNetwork& n) {
+  std::vector<Spread> out(n.stations.size());
+  std::map<std::pair<double, double>, std::vector<int>> at;
+  for (size_t i = 0; i < n.stations.size(); ++i)
+    if (n.stations[i].hasPosition)
+      at[{n.stations[i].lon, n.stations[i].lat}].push_back(static_cast<int>(i));
+  for (const auto& [where, members] : at) {
+    if (members.size() < 2) continue;
+    double r = SpreadRadius(members.size());
+    for (size_t k = 0; k < members.size(); ++k) {
+      double a =
+          -M_PI / 2 + 2 * M_PI * static_cast<double>(k) / static_cast<double>(members.size());
+      out[members[k]] = {r * std::cos(a), r * std::sin(a), true};
+    }
+  }
+  return out;
+}
+
 class SvgBuilder {
  public:
-  SvgBuilder(const MapNetwork& n, const MapRoute* r) : n_(n), route_(r) {}
+  SvgBuilder(const MapNetwork& n, const MapRoute* r, const SvgOptions& o)
+      : n_(n), route_(r), o_(o), spread_(SpreadStations(n)) {}
 
   SvgMap Build() {
     std::vector<Position> points;
-    for (const MapStation& s : n_.stations)
-      if (s.hasPosition) points.push_back({s.lon, s.lat});
-    p_ = FitProjection(points, kMaxMapWidth, kMaxMapHeight, kMargin, kMinWidth);
-    mapHeight_ = p_.height;
+    if (o_.region) {
+      points = {{o_.region->lonMin, o_.region->latMin}, {o_.region->lonMax, o_.region->latMax}};
+    } else {
+      for (const MapStation& s : n_.stations)
+        if (s.hasPosition) points.push_back({s.lon, s.lat});
+    }
     std::vector<std::string> caption;
-    if (route_ != nullptr) caption = CaptionLines(route_->report);
-    double footer = kLegendHeight + (caption.empty() ? 0 : 10 + kCaptionLine * caption.size());
-    width_ = p_.width;
-    height_ = mapHeight_ + footer;
+    if (route_ != nullptr && !o_.forPage) caption = CaptionLines(route_->report);
+    if (o_.size) {
+      // The caption wraps at the picture's width; the map takes what the footer leaves.
+      width_ = o_.size->first;
+      caption = Wrapped(caption, width_);
+      double mapH = std::max(100.0, o_.size->second - Footer(caption.size()));
+      p_ = FitProjection(points, width_, mapH, kMargin, width_);
+      p_.originY += (mapH - p_.height) / 2;
+      p_.height = mapH;
+    } else {
+      p_ = FitProjection(points, kMaxMapWidth, kMaxMapHeight, kMargin, kMinWidth);
+      width_ = p_.width;
+      caption = Wrapped(caption, width_);
+    }
+    mapHeight_ = p_.height;
+    height_ = o_.forPage ? mapHeight_ : mapHeight_ + Footer(caption.size());
 
     Head();
+    BaseLayer();
     Graticule();
+    if (o_.weak != nullptr) WeakLinks();
     Links();
     if (route_ != nullptr) RouteLines();
+    SpreadLegs();
+    if (o_.weak != nullptr) WeakStations();
     Stations();
     if (route_ != nullptr) RouteRings();
     Labels();
-    Footer(caption);
+    if (!o_.forPage) Legend(caption);
     out_ << "</svg>\n";
     return SvgMap{out_.str(), p_, width_, height_, labelsPlaced_};
   }
 
  private:
+  static double Footer(size_t captionLines) {
+    return kLegendHeight + (captionLines == 0 ? 0 : 10 + kCaptionLine * captionLines);
+  }
+
   static std::vector<std::string> CaptionLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
@@ -126,19 +177,36 @@ class SvgBuilder {
     return lines;
   }
 
+  static std::vector<std::string> Wrapped(const std::vector<std::string>& lines, double width) {
+    size_t chars = static_cast<size_t>(std::max(20.0, (width - 40) / kCaptionCharWidth));
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+      for (std::string& piece : WrapCaptionLine(line, chars)) out.push_back(std::move(piece));
+    return out;
+  }
+
+  int Index(const MapStation& s) const { return static_cast<int>(&s - n_.stations.data()); }
+  // The position, and the symbol's place (beside it when the position is shared).
   double X(const MapStation& s) const { return p_.X(s.lon); }
   double Y(const MapStation& s) const { return p_.Y(s.lat); }
+  double SymbolX(const MapStation& s) const { return X(s) + spread_[Index(s)].dx; }
+  double SymbolY(const MapStation& s) const { return Y(s) + spread_[Index(s)].dy; }
 
   void Head() {
     out_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(width_) << "\" height=\""
          << Num(height_) << "\" viewBox=\"0 0 " << Num(width_) << " " << Num(height_)
          << "\" font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\"";
-    char buf[256];
+    char buf[320];
     std::snprintf(buf, sizeof buf,
                   " data-lon-min=\"%.9g\" data-lat-max=\"%.9g\" data-kx=\"%.9g\" "
                   "data-scale=\"%.9g\" data-origin-x=\"%.9g\" data-origin-y=\"%.9g\" "
                   "data-map-height=\"%.9g\"",
                   p_.lonMin, p_.latMax, p_.kx, p_.scale, p_.originX, p_.originY, mapHeight_);
+    out_ << buf;
+    // The box the page's whole-map view fills: the network's stations, or the region.
+    double x1 = p_.X(p_.lonMax), y1 = p_.Y(p_.latMin);
+    std::snprintf(buf, sizeof buf, " data-fit=\"%.1f %.1f %.1f %.1f\"", p_.originX, p_.originY, x1,
+                  y1);
     out_ << buf << ">\n<title>Packet-Radio-Netz</title>\n<style>\n";
     for (int i = 0; i < 7; ++i) {
       const LinkStyle& s = kLinkStyles[i];
@@ -151,39 +219,104 @@ class SvgBuilder {
          << ".links line,.routes line{vector-effect:non-scaling-stroke}\n"
          << ".faint{opacity:0.45}\n"
          << ".route{stroke:" << kRouteColor << ";stroke-width:6;stroke-linecap:round;fill:none}\n"
-         << ".ring{stroke:" << kRouteColor << ";stroke-width:2.5;fill:none}\n"
+         << ".ring{stroke:" << kRouteColor
+         << ";stroke-width:2.5;fill:none;vector-effect:non-scaling-stroke}\n"
          << ".labels{font-size:" << Num(kLabelFont) << "px}\n.labels text{fill:#202020}\n"
          << ".grid line{stroke:#d8d8d0;stroke-width:1}\n"
          << ".grid text,.legend text{font-size:10px;fill:#606060}\n"
          << ".legend .head{font-size:12px;fill:#202020;font-weight:bold}\n"
-         << ".caption text{font-size:12px;fill:#202020;white-space:pre}\n"
-         << "</style>\n<defs>\n";
+         << ".caption text{font-size:12px;fill:#202020;white-space:pre}\n";
+    if (o_.base != nullptr)
+      out_ << ".land{fill:" << kLandColor << ";fill-rule:evenodd;stroke:#8fa9bf;stroke-width:0.8}\n"
+           << ".grenze{fill:none;stroke:#b4a48c;stroke-width:0.8;stroke-dasharray:4 2}\n"
+           << ".basis path{vector-effect:non-scaling-stroke;stroke-linejoin:round}\n";
+    out_ << ".bein{stroke:#606060;stroke-width:1;vector-effect:non-scaling-stroke}\n"
+         << ".ort{fill:#606060}\n";
+    if (o_.weak != nullptr)
+      out_ << ".bruecke{stroke:" << kBridgeColor
+           << ";stroke-width:9;stroke-opacity:0.6;stroke-linecap:round;"
+              "vector-effect:non-scaling-stroke}\n"
+           << ".kritisch{fill:" << kCriticalColor << ";fill-opacity:0.55}\n";
+    out_ << "</style>\n<defs>\n";
     for (int i = 0; i < 8; ++i)
       out_ << "<g id=\"s" << i << "\" fill=\"" << kStationStyles[i].color << "\">"
            << kSymbolShapes[i] << "</g>\n";
+    if (o_.base != nullptr && !o_.forPage)
+      out_ << "<clipPath id=\"kartenfeld\"><rect width=\"" << Num(width_) << "\" height=\""
+           << Num(mapHeight_) << "\"/></clipPath>\n";
     out_ << "</defs>\n<rect width=\"" << Num(width_) << "\" height=\"" << Num(height_)
          << "\" fill=\"#ffffff\"/>\n<rect width=\"" << Num(width_) << "\" height=\""
-         << Num(mapHeight_) << "\" fill=\"#f7f7f0\"/>\n";
+         << Num(mapHeight_) << "\" fill=\"" << (o_.base != nullptr ? kSeaColor : kPlainColor)
+         << "\"/>\n";
   }
 
+  // Land and borders, cut a little outside the drawn area (so that the cut edges are not seen)
+  // and clipped to it exactly; the page's reach a drawing's size beyond every side.
+  void BaseLayer() {
+    if (o_.base == nullptr) return;
+    const BaseMapScale& scale = ScaleFor(*o_.base, p_.scale);
+    Box box{-10, -10, width_ + 10, mapHeight_ + 10};
+    if (o_.forPage) box = {-width_, -mapHeight_, 2 * width_, 2 * mapHeight_};
+    BaseMapPaths paths = BaseMapSvgPaths(scale, p_, box, o_.forPage ? 0.25 : 0.4);
+    out_ << "<g class=\"basis\" data-massstab=\"" << scale.name << "\"";
+    if (!o_.forPage) out_ << " clip-path=\"url(#kartenfeld)\"";
+    out_ << ">\n";
+    if (!paths.land.empty()) out_ << "<path class=\"land\" d=\"" << paths.land << "\"/>\n";
+    if (!paths.borders.empty()) out_ << "<path class=\"grenze\" d=\"" << paths.borders << "\"/>\n";
+    out_ << "</g>\n";
+  }
+
+  // Whole degrees (or their parts) across the drawing; on the page across the base map's reach.
   void Graticule() {
+    double left = 0, top = 0, right = width_, bottom = mapHeight_;
+    if (o_.forPage) left = -width_, top = -mapHeight_, right = 2 * width_, bottom = 2 * mapHeight_;
     double lonLeft = p_.lonMin + (0 - p_.originX) / (p_.kx * p_.scale);
     double lonRight = p_.lonMin + (width_ - p_.originX) / (p_.kx * p_.scale);
     double latTop = p_.latMax + p_.originY / p_.scale;
     double latBottom = p_.latMax - (mapHeight_ - p_.originY) / p_.scale;
     double step = GraticuleStep(std::max(lonRight - lonLeft, latTop - latBottom));
+    double lonFrom = p_.lonMin + (left - p_.originX) / (p_.kx * p_.scale);
+    double lonTo = p_.lonMin + (right - p_.originX) / (p_.kx * p_.scale);
+    double latFrom = p_.latMax - (bottom - p_.originY) / p_.scale;
+    double latTo = p_.latMax + (p_.originY - top) / p_.scale;
     out_ << "<g class=\"grid\">\n";
-    for (double lon = std::ceil(lonLeft / step) * step; lon <= lonRight; lon += step) {
+    for (double lon = std::ceil(lonFrom / step) * step; lon <= lonTo; lon += step) {
+      if (lon < -180 || lon > 180) continue;
       double x = p_.X(lon);
-      out_ << "<line x1=\"" << Num(x) << "\" y1=\"0\" x2=\"" << Num(x) << "\" y2=\""
-           << Num(mapHeight_) << "\"/><text x=\"" << Num(x + 3) << "\" y=\"12\">" << DegreeText(lon)
-           << "\xC2\xB0" << (lon < 0 ? " W" : " O") << "</text>\n";
+      out_ << "<line x1=\"" << Num(x) << "\" y1=\"" << Num(top) << "\" x2=\"" << Num(x)
+           << "\" y2=\"" << Num(bottom) << "\"/><text x=\"" << Num(x + 3) << "\" y=\"12\">"
+           << DegreeText(lon) << "\xC2\xB0" << (lon < 0 ? " W" : " O") << "</text>\n";
     }
-    for (double lat = std::ceil(latBottom / step) * step; lat <= latTop; lat += step) {
+    for (double lat = std::ceil(latFrom / step) * step; lat <= latTo; lat += step) {
+      if (lat < -90 || lat > 90) continue;
       double y = p_.Y(lat);
-      out_ << "<line x1=\"0\" y1=\"" << Num(y) << "\" x2=\"" << Num(width_) << "\" y2=\"" << Num(y)
-           << "\"/><text x=\"3\" y=\"" << Num(y - 3) << "\">" << DegreeText(lat) << "\xC2\xB0"
-           << (lat < 0 ? " S" : " N") << "</text>\n";
+      out_ << "<line x1=\"" << Num(left) << "\" y1=\"" << Num(y) << "\" x2=\"" << Num(right)
+           << "\" y2=\"" << Num(y) << "\"/><text x=\"3\" y=\"" << Num(y - 3) << "\">"
+           << DegreeText(lat) << "\xC2\xB0" << (lat < 0 ? " S" : " N") << "</text>\n";
+    }
+    out_ << "</g>\n";
+  }
+
+  void WeakLinks() {
+    out_ << "<g class=\"schwach\">\n";
+    for (size_t i = 0; i < n_.links.size(); ++i) {
+      const MapLink& l = n_.links[i];
+      const MapStation& a = n_.stations[l.a];
+      const MapStation& b = n_.stations[l.b];
+      if (!o_.weak->bridge[i] || !a.hasPosition || !b.hasPosition) continue;
+      out_ << "<line class=\"bruecke\" x1=\"" << Num(X(a)) << "\" y1=\"" << Num(Y(a)) << "\" x2=\""
+           << Num(X(b)) << "\" y2=\"" << Num(Y(b)) << "\" data-from=\"" << XmlText(a.call)
+           << "\" data-to=\"" << XmlText(b.call) << "\"/>\n";
+    }
+    out_ << "</g>\n";
+  }
+
+  void WeakStations() {
+    out_ << "<g class=\"schwach\">\n";
+    for (const MapStation& s : n_.stations) {
+      if (!s.hasPosition || !o_.weak->critical[Index(s)]) continue;
+      out_ << "<circle class=\"kritisch\" cx=\"" << Num(SymbolX(s)) << "\" cy=\"" << Num(SymbolY(s))
+           << "\" r=\"11\" data-call=\"" << XmlText(s.call) << "\"/>\n";
     }
     out_ << "</g>\n";
   }
@@ -209,6 +342,7 @@ class SvgBuilder {
     const std::vector<int>& r = route_->stations;
     out_ << "<g class=\"routes\">\n";
     for (size_t k = 1; k < r.size(); ++k) {
+      if (r[k - 1] < 0 || r[k] < 0) continue;
       const MapStation& a = n_.stations[r[k - 1]];
       const MapStation& b = n_.stations[r[k]];
       if (!a.hasPosition || !b.hasPosition) continue;
@@ -219,17 +353,38 @@ class SvgBuilder {
     out_ << "</g>\n";
   }
 
+  // A short line from a shared position to each of its stations, and a dot on the position.
+  void SpreadLegs() {
+    bool any = false;
+    std::set<std::pair<double, double>> dots;
+    for (const MapStation& s : n_.stations) {
+      if (!s.hasPosition || !spread_[Index(s)].spread) continue;
+      if (!any) out_ << "<g class=\"orte\">\n";
+      any = true;
+      out_ << "<line class=\"bein\" x1=\"" << Num(X(s)) << "\" y1=\"" << Num(Y(s)) << "\" x2=\""
+           << Num(SymbolX(s)) << "\" y2=\"" << Num(SymbolY(s)) << "\" data-call=\""
+           << XmlText(s.call) << "\"/>\n";
+      if (dots.insert({s.lon, s.lat}).second)
+        out_ << "<circle class=\"ort\" cx=\"" << Num(X(s)) << "\" cy=\"" << Num(Y(s))
+             << "\" r=\"2.5\"/>\n";
+    }
+    if (any) out_ << "</g>\n";
+  }
+
   void Stations() {
     out_ << "<g class=\"stations\">\n";
     for (const MapStation& s : n_.stations) {
       if (!s.hasPosition) continue;
-      out_ << "<use href=\"#s" << StationStyleIndex(s.type) << "\" x=\"" << Num(X(s)) << "\" y=\""
-           << Num(Y(s)) << "\"";
+      out_ << "<use href=\"#s" << StationStyleIndex(s.type) << "\" x=\"" << Num(SymbolX(s))
+           << "\" y=\"" << Num(SymbolY(s)) << "\"";
       if (s.status == 1 || s.status == 3) out_ << " class=\"faint\"";
       out_ << " data-call=\"" << XmlText(s.call) << "\" data-type=\""
            << XmlText(std::string(TypeWord(s.type))) << "\" data-status=\""
            << XmlText(StationStatusText(s.status)) << "\" data-locator=\"" << XmlText(s.locator)
-           << "\" data-qth=\"" << XmlText(s.qth) << "\"/>\n";
+           << "\" data-qth=\"" << XmlText(s.qth) << "\"";
+      if (spread_[Index(s)].spread)
+        out_ << " data-cx=\"" << Num(X(s)) << "\" data-cy=\"" << Num(Y(s)) << "\"";
+      out_ << "/>\n";
     }
     out_ << "</g>\n";
   }
@@ -237,15 +392,20 @@ class SvgBuilder {
   void RouteRings() {
     out_ << "<g class=\"routes\">\n";
     for (int i : route_->stations) {
+      if (i < 0) continue;
       const MapStation& s = n_.stations[i];
       if (!s.hasPosition) continue;
-      out_ << "<circle class=\"ring\" cx=\"" << Num(X(s)) << "\" cy=\"" << Num(Y(s))
+      out_ << "<circle class=\"ring\" cx=\"" << Num(SymbolX(s)) << "\" cy=\"" << Num(SymbolY(s))
            << "\" r=\"10\" data-call=\"" << XmlText(s.call) << "\"/>\n";
     }
     out_ << "</g>\n";
   }
 
   void Labels() {
+    if (o_.forPage) {  // the page places the calls itself, for its zoom
+      out_ << "<g class=\"labels\">\n</g>\n";
+      return;
+    }
     std::vector<int> degree(n_.stations.size(), 0);
     for (const MapLink& l : n_.links) {
       ++degree[l.a];
@@ -258,7 +418,7 @@ class SvgBuilder {
       if (!s.hasPosition) continue;
       order.push_back(static_cast<int>(i));
       double r = kMarkerRadius + 1;
-      markers.push_back({X(s) - r, Y(s) - r, X(s) + r, Y(s) + r});
+      markers.push_back({SymbolX(s) - r, SymbolY(s) - r, SymbolX(s) + r, SymbolY(s) + r});
     }
     // Busy stations first: they are the ones a reader looks for.
     std::stable_sort(order.begin(), order.end(),
@@ -266,8 +426,9 @@ class SvgBuilder {
     std::vector<LabelRequest> requests;
     for (int i : order) {
       const MapStation& s = n_.stations[i];
-      requests.push_back({X(s), Y(s), kLabelCharWidth * static_cast<double>(s.call.size()) + 2,
-                          kLabelFont + 2, kMarkerRadius + 2});
+      requests.push_back({SymbolX(s), SymbolY(s),
+                          kLabelCharWidth * static_cast<double>(s.call.size()) + 2, kLabelFont + 2,
+                          kMarkerRadius + 2});
     }
     Box bounds{0, 16, width_, mapHeight_};
     std::vector<std::optional<PlacedLabel>> placed = PlaceLabels(requests, markers, bounds);
@@ -287,7 +448,7 @@ class SvgBuilder {
          << "\" y=\"" << Num(y) << "\">" << s.word << "</text>\n";
   }
 
-  void Footer(const std::vector<std::string>& caption) {
+  void Legend(const std::vector<std::string>& caption) {
     double top = mapHeight_ + 24;
     int drawn = 0;
     for (const MapStation& s : n_.stations) drawn += s.hasPosition ? 1 : 0;
@@ -317,7 +478,20 @@ class SvgBuilder {
     ScaleBar(440, top);
     out_ << "<text x=\"440\" y=\"" << Num(top + 70) << "\">" << drawn
          << " Stationen auf der Karte, " << (n_.stations.size() - drawn)
-         << " ohne Locator</text>\n</g>\n";
+         << " ohne Locator</text>\n";
+    if (o_.weak != nullptr) {
+      y = top + 98;
+      out_ << "<text class=\"head\" x=\"440\" y=\"" << Num(y) << "\">Schwachstellen</text>\n"
+           << "<circle class=\"kritisch\" cx=\"457\" cy=\"" << Num(y + 16) << "\" r=\"7\"/>"
+           << "<text x=\"482\" y=\"" << Num(y + 20) << "\">kritische Station</text>\n"
+           << "<line class=\"bruecke\" x1=\"440\" y1=\"" << Num(y + 32) << "\" x2=\"474\" y2=\""
+           << Num(y + 32) << "\"/><text x=\"482\" y=\"" << Num(y + 36) << "\">Br\xC3\xBC"
+           << "cke</text>\n";
+    }
+    if (o_.base != nullptr)
+      out_ << "<text x=\"440\" y=\"" << Num(top + 162) << "\">Grundkarte: Natural Earth "
+           << ScaleFor(*o_.base, p_.scale).name << "</text>\n";
+    out_ << "</g>\n";
     if (caption.empty()) return;
     out_ << "<g class=\"caption\">\n";
     double cy = mapHeight_ + kLegendHeight + kCaptionLine;
@@ -343,6 +517,8 @@ class SvgBuilder {
 
   const MapNetwork& n_;
   const MapRoute* route_;
+  const SvgOptions& o_;
+  std::vector<Spread> spread_;
   MapProjection p_;
   double mapHeight_ = 0, width_ = 0, height_ = 0;
   int labelsPlaced_ = 0;
@@ -356,8 +532,15 @@ const StationStyle& StationStyleFor(uint8_t type) {
   return kStationStyles[StationStyleIndex(type)];
 }
 
-SvgMap RenderSvgMap(const MapNetwork& network, const MapRoute* route) {
-  return SvgBuilder(network, route).Build();
+const char* StationSymbolShape(uint8_t type) { return kSymbolShapes[StationStyleIndex(type)]; }
+
+double SpreadRadius(size_t stations) {
+  // Symbols 14 pixels wide, 3 apart on the circle.
+  return std::max(12.0, 17.0 * static_cast<double>(stations) / (2 * M_PI));
+}
+
+SvgMap RenderSvgMap(const MapNetwork& network, const MapRoute* route, const SvgOptions& options) {
+  return SvgBuilder(network, route, options).Build();
 }
 
 std::string XmlText(const std::string& cp437, bool keepLines) {

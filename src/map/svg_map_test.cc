@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <vector>
 
 #include "map/html_page.h"
+#include "map/weak_points.h"
 
 namespace hop {
 namespace {
@@ -173,6 +175,124 @@ TEST(RenderSvgMap, GraticuleScaleBarAndLegendAgreeWithTheDrawing) {
         "Mailbox", "Link-Digi", "Gateway", "Cluster-Node", "Wetter-Stn", "TCP/IP-Server",
         "Unbekannt", "3 Stationen auf der Karte, 0 ohne Locator"})
     EXPECT_NE(tail.find(std::string(">") + word + "<"), std::string::npos) << word;
+}
+
+size_t Count(const std::string& text, const std::string& pattern) {
+  std::regex re(pattern);
+  return static_cast<size_t>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+// Stations that share a position stand on a circle around it, each with a leg to the position;
+// their links still start at the position itself.
+TEST(RenderSvgMap, StationsSharingAPositionAreSpread) {
+  MapNetwork n;
+  n.stations = {Station("EINS", 9, 48, 0), Station("ZWEI", 9, 48, 1), Station("DREI", 9, 48, 2),
+                Station("WEIT", 11, 49, 0)};
+  n.links = {MapLink{0, 3, 0, "9402", 9600, 6, 100.0}};
+  SvgMap map = RenderSvgMap(n, nullptr);
+  double cx = map.projection.X(9), cy = map.projection.Y(48);
+  std::regex use(
+      "<use href=\"#s\\d\" x=\"([-\\d.]+)\" y=\"([-\\d.]+)\"[^>]*data-call=\"([A-Z]+)\"[^>]*?"
+      "(?: data-cx=\"([-\\d.]+)\" data-cy=\"([-\\d.]+)\")?/>");
+  std::vector<std::pair<double, double>> spread;
+  for (std::sregex_iterator i(map.svg.begin(), map.svg.end(), use), end; i != end; ++i) {
+    if ((*i)[3] == "WEIT") {
+      EXPECT_FALSE((*i)[4].matched);
+      continue;
+    }
+    ASSERT_TRUE((*i)[4].matched) << (*i)[3];
+    EXPECT_NEAR(std::stod((*i)[4]), cx, 0.051);
+    EXPECT_NEAR(std::stod((*i)[5]), cy, 0.051);
+    spread.push_back({std::stod((*i)[1]), std::stod((*i)[2])});
+  }
+  ASSERT_EQ(spread.size(), 3u);
+  for (auto [x, y] : spread) EXPECT_NEAR(std::hypot(x - cx, y - cy), SpreadRadius(3), 0.1);
+  for (size_t a = 0; a < 3; ++a)
+    for (size_t b = a + 1; b < 3; ++b)
+      EXPECT_GT(std::hypot(spread[a].first - spread[b].first, spread[a].second - spread[b].second),
+                14);  // symbols 14 pixels wide do not touch
+  EXPECT_EQ(Count(map.svg, "<line class=\"bein\""), 3u);
+  EXPECT_GT(SpreadRadius(20), SpreadRadius(5));
+}
+
+TEST(RenderSvgMap, BaseMapScaleFollowsTheDrawing) {
+  BaseMap base;
+  base.scales.resize(2);
+  base.scales[0].name = "1:110m";
+  base.scales[1].name = "1:50m";
+  base.scales[0].land = {{{-179, -80}, {179, -80}, {179, 80}, {-179, 80}}};
+  base.scales[1].land = base.scales[0].land;
+  SvgOptions o;
+  o.base = &base;
+  MapNetwork region;
+  region.stations = {Station("A", 9, 48, 0), Station("B", 11, 49, 0)};
+  MapNetwork world;
+  world.stations = {Station("A", -120, 40, 0), Station("B", 140, -30, 0)};
+  std::string r = RenderSvgMap(region, nullptr, o).svg, w = RenderSvgMap(world, nullptr, o).svg;
+  EXPECT_NE(r.find("<g class=\"basis\" data-massstab=\"1:50m\""), std::string::npos);
+  EXPECT_NE(w.find("<g class=\"basis\" data-massstab=\"1:110m\""), std::string::npos);
+  EXPECT_NE(r.find("<path class=\"land\" d=\"M"), std::string::npos);
+  EXPECT_NE(r.find("fill=\"#dbe7f0\"/>"), std::string::npos);  // the sea under the land
+  // Without base map data the map is drawn on its plain ground.
+  std::string plain = RenderSvgMap(region, nullptr).svg;
+  EXPECT_EQ(plain.find("class=\"basis\""), std::string::npos);
+  EXPECT_EQ(plain.find("Natural Earth"), std::string::npos);
+  EXPECT_NE(plain.find("fill=\"#f7f7f0\"/>"), std::string::npos);
+  // The page's drawing reaches beyond the picture and has no clip, legend or caption.
+  o.forPage = true;
+  std::string page = RenderSvgMap(region, nullptr, o).svg;
+  EXPECT_EQ(page.find("clip-path"), std::string::npos);
+  EXPECT_EQ(page.find("<g class=\"legend\">"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("<path class=\"land\" d=\"M(-[\\d.]+) ")));
+  EXPECT_LT(std::stod(m[1]), -100);
+}
+
+TEST(RenderSvgMap, WeakPointsMarkedOnRequest) {
+  MapNetwork n;
+  n.stations = {Station("A", 9, 48, 0), Station("B", 10, 48, 0), Station("C", 11, 48, 0)};
+  n.links = {MapLink{0, 1, 0, "9402", 9600, 6, 74.0}, MapLink{1, 2, 0, "9402", 9600, 6, 74.0}};
+  WeakPoints weak = FindWeakPoints(n);
+  SvgOptions o;
+  o.weak = &weak;
+  std::string svg = RenderSvgMap(n, nullptr, o).svg;
+  EXPECT_EQ(Count(svg, "<line class=\"bruecke\"[^>]*data-from"), 2u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      svg, m, std::regex("<circle class=\"kritisch\"[^>]*data-call=\"([A-Z])\"")));
+  EXPECT_EQ(m[1], "B");
+  EXPECT_NE(svg.find(">Br\xC3\xBC"
+                     "cke</text>"),
+            std::string::npos);
+  EXPECT_EQ(RenderSvgMap(n, nullptr).svg.find("kritisch"), std::string::npos);
+}
+
+// A picture of a given size; the route caption wraps at its width, never inside a link symbol.
+TEST(RenderSvgMap, SizeAndCaptionWrapping) {
+  MapNetwork n;
+  n.stations = {Station("A", 9, 48, 0), Station("B", 10, 49, 0)};
+  std::string line;
+  for (int i = 0; i < 12; ++i) line += "QQ" + std::to_string(i) + "ABCDE <>-X-<> ";
+  line += "QQZZ";
+  MapRoute route{{0, 1}, "Route von QQ0ABCDE nach QQZZ\n\n\n" + line + "\n\nQualit\x84t: 1%\n"};
+  SvgOptions o;
+  o.size = std::make_pair(700, 600);
+  SvgMap map = RenderSvgMap(n, &route, o);
+  EXPECT_EQ(map.width, 700);
+  EXPECT_EQ(map.height, 600);
+  std::regex text("xml:space=\"preserve\">([^<]*)</text>");
+  std::string joined;
+  int lines = 0;
+  for (std::sregex_iterator i(map.svg.begin(), map.svg.end(), text), end; i != end; ++i) {
+    std::string t = std::regex_replace(std::string((*i)[1]), std::regex("&[lg]t;"), "<");
+    EXPECT_LE(t.size() * 7.2, 700 - 40.0) << t;
+    if (t.rfind("QQ", 0) == 0) joined += (joined.empty() ? "" : " ") + t;
+    ++lines;
+  }
+  // Put together again at the breaks, the pieces give the line: only blanks were broken.
+  EXPECT_EQ(joined, std::regex_replace(line, std::regex(">"), "<"));
+  EXPECT_GE(lines, 5);
 }
 
 }  // namespace

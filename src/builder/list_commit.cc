@@ -1,0 +1,309 @@
+#include "builder/list_commit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "builder/stamp_time.h"
+
+namespace hop {
+namespace {
+
+constexpr std::string_view kRecordHeader = "HOPBUILD COMMIT 1\n";
+constexpr std::string_view kRecordEnd = "END ";
+constexpr size_t kCheckSumSize = 16;
+constexpr size_t kMaxRecordSize = 65536;
+constexpr size_t kMaxPathSize = 4096;
+
+std::string CheckSum(std::string_view bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char text[kCheckSumSize + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::string_view KindName(ListKind kind) { return kind == ListKind::kStations ? "STN" : "LNK"; }
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string InDirectory(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The path with its directory made absolute and free of links; the path itself when the
+// directory cannot be resolved.
+std::string AbsolutePath(const std::string& path) {
+  char* real = ::realpath(DirectoryOf(path).c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string dir(real);
+  std::free(real);
+  return InDirectory(dir, BaseName(path));
+}
+
+// Makes the names in dir durable: its renames, new and removed files.
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void SyncDirectories(const std::vector<std::string>& paths) {
+  std::set<std::string> dirs;
+  for (const std::string& p : paths) dirs.insert(DirectoryOf(p));
+  for (const std::string& d : dirs) SyncDirectory(d);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The whole of a small regular file; nullopt when it cannot be read or is larger than limit.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || bytes.size() + static_cast<size_t>(n) > limit) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Writes the record and flushes it to disk; false (and no record) when any step fails.
+bool WriteRecord(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+std::string RecordPath(const DataFiles& files) {
+  return files.DataDir + std::string(kCommitRecordName);
+}
+
+std::string DataDirName(const DataFiles& files) {
+  return files.DataDir.empty() ? "." : files.DataDir;
+}
+
+// Reads "<digits> " at pos: a length of 1 to kMaxPathSize without leading zeros.
+std::optional<size_t> ReadLength(std::string_view bytes, size_t& pos) {
+  size_t value = 0, digits = 0;
+  while (pos < bytes.size() && bytes[pos] >= '0' && bytes[pos] <= '9' && digits < 5) {
+    if (digits > 0 && value == 0) return std::nullopt;
+    value = value * 10 + static_cast<size_t>(bytes[pos] - '0');
+    ++pos;
+    ++digits;
+  }
+  if (digits == 0 || value == 0 || value > kMaxPathSize) return std::nullopt;
+  if (pos >= bytes.size() || bytes[pos] != ' ') return std::nullopt;
+  ++pos;
+  return value;
+}
+
+bool ValidFor(const DataFiles& files, const std::vector<CommitEntry>& entries) {
+  for (const CommitEntry& e : entries)
+    if (e.target != CommitTarget(files, e.kind)) return false;
+  return true;
+}
+
+// The renames of a valid record; a rename done before the kill is not done again.
+void CompleteCommit(const DataFiles& files) {
+  const std::string record = RecordPath(files);
+  struct stat st;
+  if (::lstat(record.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::optional<std::string> bytes = ReadSmallFile(record, kMaxRecordSize);
+  std::optional<std::vector<CommitEntry>> entries;
+  if (bytes) entries = DecodeCommitRecord(*bytes);
+  if (entries && ValidFor(files, *entries)) {
+    std::vector<std::string> targets;
+    for (const CommitEntry& e : *entries) {
+      std::string temp = TemporaryName(e.target, e.suffix);
+      if (IsRegularFile(temp)) ::rename(temp.c_str(), e.target.c_str());
+      targets.push_back(e.target);
+    }
+    SyncDirectories(targets);
+  }
+  ::unlink(record.c_str());
+  SyncDirectory(DataDirName(files));
+}
+
+void RemoveStaleTemporaryFiles(const DataFiles& files) {
+  std::vector<std::string> written = {
+      files.StationFileName,
+      files.LinkFileName,
+      files.FileName(kFastFileName),
+      files.DataDir + std::string(kStationListName),
+      files.DataDir + std::string(kLinkListName),
+      files.DataDir + std::string(kFastFileName),
+  };
+  for (size_t i = 0; i < 3; ++i) written.push_back(ReplacementTarget(written[i]));
+  std::map<std::string, std::set<std::string>> basesByDir;
+  for (const std::string& path : written) basesByDir[DirectoryOf(path)].insert(BaseName(path));
+  for (const auto& [dir, bases] : basesByDir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) continue;
+    std::vector<std::string> stale;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      for (const std::string& base : bases)
+        if (IsTemporaryNameOf(name, base)) stale.push_back(InDirectory(dir, name));
+    }
+    ::closedir(d);
+    for (const std::string& path : stale)
+      if (IsRegularFile(path)) ::unlink(path.c_str());
+  }
+}
+
+std::string SuffixOf(const AtomicFileWriter& file) {
+  const std::string& temp = file.temporaryName();
+  return temp.substr(temp.size() - kTemporarySuffixSize);
+}
+
+}  // namespace
+
+std::string EncodeCommitRecord(const std::vector<CommitEntry>& entries) {
+  std::string body(kRecordHeader);
+  for (const CommitEntry& e : entries) {
+    body += std::string(KindName(e.kind)) + " " + e.suffix + " " + std::to_string(e.target.size()) +
+            " " + e.target + "\n";
+  }
+  return body + std::string(kRecordEnd) + CheckSum(body) + "\n";
+}
+
+std::optional<std::vector<CommitEntry>> DecodeCommitRecord(std::string_view bytes) {
+  // The bytes from p on, at most n of them; none beyond the end.
+  auto take = [&](size_t p, size_t n) {
+    return p <= bytes.size() ? bytes.substr(p, n) : std::string_view();
+  };
+  if (take(0, kRecordHeader.size()) != kRecordHeader) return std::nullopt;
+  std::vector<CommitEntry> entries;
+  size_t pos = kRecordHeader.size();
+  while (take(pos, kRecordEnd.size()) != kRecordEnd) {
+    CommitEntry e;
+    std::string_view kind = take(pos, 4);
+    if (kind == "STN ")
+      e.kind = ListKind::kStations;
+    else if (kind == "LNK ")
+      e.kind = ListKind::kLinks;
+    else
+      return std::nullopt;
+    if (!entries.empty() &&
+        (entries.back().kind == ListKind::kLinks || e.kind == ListKind::kStations))
+      return std::nullopt;  // the station list first, each list once
+    pos += 4;
+    std::string_view suffix = take(pos, kTemporarySuffixSize);
+    pos += kTemporarySuffixSize;
+    if (!IsTemporarySuffix(suffix) || take(pos, 1) != " ") return std::nullopt;
+    ++pos;
+    std::optional<size_t> length = ReadLength(bytes, pos);
+    if (!length || bytes.size() < pos + *length + 1) return std::nullopt;
+    std::string_view target = bytes.substr(pos, *length);
+    pos += *length;
+    if (target[0] != '/' || target.find('\0') != std::string_view::npos || bytes[pos] != '\n')
+      return std::nullopt;
+    ++pos;
+    e.suffix = suffix;
+    e.target = target;
+    entries.push_back(std::move(e));
+  }
+  size_t sumAt = pos + kRecordEnd.size();
+  if (entries.empty() || bytes.size() != sumAt + kCheckSumSize + 1 || bytes.back() != '\n')
+    return std::nullopt;
+  if (take(sumAt, kCheckSumSize) != CheckSum(bytes.substr(0, pos))) return std::nullopt;
+  return entries;
+}
+
+std::string CommitTarget(const DataFiles& files, ListKind kind) {
+  const std::string& list =
+      kind == ListKind::kStations ? files.StationFileName : files.LinkFileName;
+  return AbsolutePath(ReplacementTarget(list));
+}
+
+void TidyDataDir(const DataFiles& files) {
+  CompleteCommit(files);
+  RemoveStaleTemporaryFiles(files);
+}
+
+int ListCommit::Stage(ListKind kind, const std::string& content) {
+  bool stations = kind == ListKind::kStations;
+  AtomicFileWriter& file = stations ? stations_ : links_;
+  const std::string& path = stations ? files_.StationFileName : files_.LinkFileName;
+  if (int err = file.Open(ReplacementTarget(path)); err != 0) return err;
+  file.SetModificationTime(StampPast({files_.FileName(kFastFileName)}));
+  if (int err = file.Write(content); err != 0) return err;
+  if (int err = file.Finish(); err != 0) return err;
+  (stations ? stationsStaged_ : linksStaged_) = true;
+  return 0;
+}
+
+ListCommit::Result ListCommit::Commit() {
+  Result result;
+  if (stationsStaged_ && linksStaged_) {
+    const std::vector<CommitEntry> entries = {
+        {ListKind::kStations, SuffixOf(stations_), AbsolutePath(stations_.path())},
+        {ListKind::kLinks, SuffixOf(links_), AbsolutePath(links_.path())},
+    };
+    // Both new lists are on disk under their names before the record that names them.
+    SyncDirectories({stations_.path(), links_.path()});
+    const std::string record = RecordPath(files_);
+    bool guarded = WriteRecord(record, EncodeCommitRecord(entries));
+    if (guarded) SyncDirectory(DataDirName(files_));
+    result.stations = stations_.Install();
+    result.links = links_.Install();
+    if (guarded) {
+      SyncDirectories({entries[0].target, entries[1].target});
+      ::unlink(record.c_str());
+      SyncDirectory(DataDirName(files_));
+    }
+  } else if (stationsStaged_) {
+    result.stations = stations_.Install();
+  } else if (linksStaged_) {
+    result.links = links_.Install();
+  }
+  stationsStaged_ = linksStaged_ = false;
+  return result;
+}
+
+}  // namespace hop

@@ -1,0 +1,76 @@
+// The update run replaces both lists together. Both new lists are first written completely under
+// temporary names; then a small commit record in the data directory names the pair, the two
+// renames follow, and the record is removed. The next run that finds a record completes its
+// renames (TidyDataDir); temporary files without a record belong to a run that never committed
+// and are removed. So after a kill at any moment the next run sees both lists old or both new.
+//
+// The record, "hopbuild.commit", is text:
+//
+//   HOPBUILD COMMIT 1
+//   STN <suffix> <length> <path>        the station list
+//   LNK <suffix> <length> <path>        the link list
+//   END <check sum>
+//
+// <path> is the list's absolute path (the target of a list that is a symbolic link), <length>
+// its length in bytes, <suffix> the six characters after ".tmp-hop-" in the name of the new
+// list's temporary file beside it, and the check sum is FNV-1a (64 bits, 16 lower-case hex
+// digits) of all bytes before "END". A record that is not exactly of this form, or that names
+// any other file than this directory's lists, renames nothing.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/data_dir.h"
+
+namespace hop {
+
+inline constexpr std::string_view kCommitRecordName = "hopbuild.commit";
+
+enum class ListKind { kStations, kLinks };
+
+struct CommitEntry {
+  ListKind kind;
+  std::string suffix;  // of the temporary file
+  std::string target;  // absolute path of the list
+};
+
+std::string EncodeCommitRecord(const std::vector<CommitEntry>& entries);
+// The entries of a well-formed record (one or two, the station list first, each list at most
+// once), else nullopt. Says nothing about the files the entries name.
+std::optional<std::vector<CommitEntry>> DecodeCommitRecord(std::string_view bytes);
+
+// The absolute path that the list of that kind is written at, as the record names it.
+std::string CommitTarget(const DataFiles& files, ListKind kind);
+
+// What a run does under the lock before it reads anything: completes the renames of a valid
+// commit record left by a killed run and removes the record (a record that is not valid for
+// this directory is removed without a rename); then removes the temporary files of the programs'
+// own pattern beside the files that hopbuild writes (the two lists, also at the target of a
+// list that is a symbolic link, and the fast-load file). Files of any other name stay.
+void TidyDataDir(const DataFiles& files);
+
+// The new lists of one update run.
+class ListCommit {
+ public:
+  explicit ListCommit(const DataFiles& files) : files_(files) {}
+  // Writes content completely under the list's temporary name, stamped later than the fast-load
+  // file of the directory (which is then outdated for the viewer); 0 or the errno value.
+  int Stage(ListKind kind, const std::string& content);
+  // The lists staged so far replace the old ones: both through the commit record, one alone by
+  // its rename. Returns the errno value of a list whose rename failed, per list (0 when renamed
+  // or not staged). A record that cannot be written leaves the renames unguarded, not undone.
+  struct Result {
+    int stations = 0, links = 0;
+  };
+  Result Commit();
+
+ private:
+  const DataFiles& files_;
+  AtomicFileWriter stations_, links_;
+  bool stationsStaged_ = false, linksStaged_ = false;
+};
+
+}  // namespace hop
