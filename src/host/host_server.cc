@@ -15,6 +15,7 @@
 
 #include "common/atomic_file.h"
 #include "host/listeners.h"
+#include "host/radio_port.h"
 #include "host/user_ports.h"
 
 namespace hop {
@@ -94,6 +95,8 @@ std::string HostServer::Open() {
         return o_.portFile + ": cannot write the port file";
     }
   }
+  if (!o_.agwHost.empty())
+    agw_ = std::make_unique<AgwLink>(AgwLinkOptions{o_.agwHost, o_.agwPort, o_.agwCall, o_.paclen});
   if (o_.stdioCall) {
     stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
@@ -129,6 +132,7 @@ void HostServer::BuildPoll(std::vector<pollfd>& fds,
   add(signalFd_, POLLIN, Source::kSignal, 0);
   add(ext_.fd, POLLIN, Source::kExtensionSocket, 0);
   if (tcpFd_ >= 0) add(tcpFd_, POLLIN, Source::kTcp, 0);
+  if (agw_ && agw_->fd() >= 0) add(agw_->fd(), agw_->events(), Source::kTnc, 0);
   extensions_.ForEachFd([&](int id, int fd) { add(fd, POLLIN, Source::kExtension, id); });
   for (const auto& [id, u] : users_.all()) {
     if (u.gone) continue;
@@ -161,6 +165,9 @@ void HostServer::Dispatch(Source source, int id) {
     case Source::kUserOut:
       users_.Flush(id);
       break;
+    case Source::kTnc:
+      agw_->Ready();
+      break;
   }
 }
 
@@ -168,6 +175,7 @@ void HostServer::Dispatch(Source source, int id) {
 // leave, users let in, and the next line for every extension that is free to take one.
 void HostServer::Step() {
   int64_t now = NowMs();
+  ServeRadio();
   HandleExtensionEvents();
   CheckTimeouts(now);
   HandleExtensionEvents();
@@ -198,6 +206,7 @@ int HostServer::PollTimeout() const {
     if (t != 0 && (next == 0 || t < next)) next = t;
   };
   consider(extensions_.NextDeadline());
+  if (agw_) consider(std::max<int64_t>(agw_->NextWakeMs(), 0));
   bool anyExtension = extensions_.AnyRegistered();
   for (const auto& [id, u] : users_.all()) {
     if (u.phase == UserPhase::kAskCall) consider(u.loginUntil);
@@ -378,6 +387,51 @@ void HostServer::RemoveDoneUsers(int64_t now) {
     int ext = seats_.RemoveUser(id);
     users_.Remove(id);
     if (ext >= 0) OfferIfFree(ext);
+  }
+}
+
+// ---- Radio users ----
+
+void HostServer::ServeRadio() {
+  if (!agw_) return;
+  agw_->Tick();
+  std::erase_if(radioUsers_, [&](const auto& e) { return users_.Find(e.second) == nullptr; });
+  for (AgwEvent& e : agw_->TakeEvents()) {
+    if (e.kind == AgwEvent::Kind::kLog) {
+      Log(e.text);
+      continue;
+    }
+    if (e.kind == AgwEvent::Kind::kConnected) {
+      // The link says who calls; the call is checked as a TCP user's would be.
+      std::optional<std::string> call = CheckCallSign(e.text);
+      SessionEnd refused = !call ? SessionEnd::kBadCall
+                           : users_.size() >= static_cast<size_t>(o_.maxUsers)
+                               ? SessionEnd::kTooMany
+                               : SessionEnd::kNone;
+      if (refused == SessionEnd::kNone) {
+        radioUsers_[e.link] = AddUser(RadioUserPort(*agw_, e.link), o_.agw, call,
+                                      "radio port " + std::to_string(e.port + 1));
+        continue;
+      }
+      Log("radio link from " + (call ? *call : std::string("a bad call")) + " refused (" +
+          SessionEndName(refused) + ")");
+      agw_->Send(e.link, o_.agw.ToUser(refused == SessionEnd::kBadCall ? kBadCall : kTooMany));
+      agw_->Disconnect(e.link, /*drain=*/true);
+      continue;
+    }
+    auto it = radioUsers_.find(e.link);
+    if (it == radioUsers_.end() || users_.Find(it->second) == nullptr) continue;
+    int id = it->second;
+    if (e.kind == AgwEvent::Kind::kGone) {
+      UserGone(id);  // disconnected by the station, or lost: nothing more reaches it
+      radioUsers_.erase(it);
+      continue;
+    }
+    UserBytes(id, e.text);
+    if (User* u = users_.Find(id); u != nullptr && u->lines.size() > kMaxRadioLines) {
+      Log("user " + u->call + " sends more than is handled");
+      UserGone(id);
+    }
   }
 }
 

@@ -7,12 +7,14 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/agw_link.h"
 #include "host/assignment.h"
 #include "host/extension_socket.h"
 #include "host/extension_table.h"
@@ -41,7 +43,7 @@ class HostServer {
   void UserGone(int id);
 
  private:
-  enum class Source { kSignal, kExtensionSocket, kTcp, kExtension, kUserIn, kUserOut };
+  enum class Source { kSignal, kExtensionSocket, kTcp, kExtension, kUserIn, kUserOut, kTnc };
   void BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<Source, int>>& who) const;
   void Dispatch(Source source, int id);
   int PollTimeout() const;
@@ -58,6 +60,8 @@ class HostServer {
   bool Done(int id, const User& u, int64_t now) const;
   void RemoveDoneUsers(int64_t now);
 
+  void ServeRadio();  // what the TNC reports: stations come in, send, leave
+
   void HandleExtensionEvents();
   void ExtensionGone(int extension, bool registered);
   void OfferIfFree(int extension);
@@ -73,9 +77,11 @@ class HostServer {
   int stdoutFlags_ = -1;  // standard output's flags before the stdio user made it non-blocking
   bool stop_ = false;
 
+  std::unique_ptr<AgwLink> agw_;  // with --agw; outlives the users, whose ports use it
   UserTable users_;
   ExtensionTable extensions_;
   Assignment seats_;
+  std::map<int, int> radioUsers_;  // the TNC's link id -> the user's id
 };
 
 }  // namespace hop
