@@ -8,13 +8,6 @@
 namespace hop::test {
 namespace {
 
-// Greets with a prompt, echoes each line, ends the session on "Q\r".
-FakeExtension::Reply Echo(const EntryFrame& e) {
-  if (e.Slot == 1) return {{Text("\rHallo\r"), Text("\r%c de %y >", 1)}, 0};
-  if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
-  return {{Text("\rEcho " + e.Text), Text("%c>", 1)}, 0};
-}
-
 const std::string kStation = "QQ1ABC-7";
 
 // Until the data ends with `tail` and the question that follows it has been answered.
@@ -29,7 +22,7 @@ const std::string kHostCall = "QQ9HOP";
 class RadioHost {
  public:
   explicit RadioHost(std::vector<std::string> extra = {})
-      : host(Args(tnc, extra)), ext(host.socket(), Echo) {}
+      : host(Args(tnc, extra)), ext(host.socket(), EchoScript) {}
   static std::vector<std::string> Args(const FakeTnc& tnc, std::vector<std::string> extra) {
     std::vector<std::string> args = {"--agw", tnc.address(), "--agw-call", "qq9hop"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -291,6 +284,135 @@ TEST(HophostRadio, AHostThatIsStoppedDisconnectsItsRadioLinks) {
   EXPECT_EQ(got.back().kind, 'd');
   EXPECT_EQ(got.back().to, kStation);
   EXPECT_EQ(r.host.host->Wait(), 0);
+}
+
+// Until hophost has disconnected the link (its last frame is the disconnect).
+bool Disconnected(const std::vector<TncFrame>& got) {
+  return !got.empty() && got.back().kind == 'd';
+}
+bool Never(const std::vector<TncFrame>&) { return false; }
+
+// An idle host sleeps in poll with a radio user inside as with any other user, and so it does
+// while it waits for a TNC that does not answer.
+TEST(HophostRadio, IdleHostWithARadioUserInsideSleeps) {
+  RadioHost r;
+  r.Online();
+  r.StationComesIn();
+  EXPECT_LT(CpuShareOver(r.host.host->pid(), 3000), 0.1);
+  r.tnc.Data(kStation, kHostCall, "X\r");
+  EXPECT_EQ(DataOf(r.tnc.Serve(0, Settled(">"))), "\rEcho X\rQQ1ABC-7>");
+  r.tnc.CloseClient();
+  ASSERT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves"));
+  EXPECT_LT(CpuShareOver(r.host.host->pid(), 3000), 0.1);
+}
+
+// --login-timeout is for users who are asked for their call; a radio user's call comes with the
+// link. --idle-timeout holds for radio users as for any other: told, and the link disconnected.
+TEST(HophostRadio, IdleTimeoutHoldsForRadioUsersTheLoginTimeoutDoesNot) {
+  RadioHost r({"--login-timeout", "1", "--idle-timeout", "3"});
+  r.Online();
+  r.StationComesIn();
+  std::vector<TncFrame> quiet = r.tnc.Serve(0, Never, 1600);
+  EXPECT_TRUE(quiet.empty());  // past the login timeout: nothing said, nothing disconnected
+  r.tnc.Data(kStation, kHostCall, "X\r");
+  ASSERT_EQ(DataOf(r.tnc.Serve(0, Settled(">"))), "\rEcho X\rQQ1ABC-7>");
+  int64_t active = NowMs();
+  std::vector<TncFrame> end = r.tnc.Serve(0, Disconnected, 8000);
+  EXPECT_GE(NowMs() - active, 2500);
+  EXPECT_EQ(DataOf(end),
+            "\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r");
+  ASSERT_TRUE(Disconnected(end));
+  EXPECT_EQ(end.back().to, kStation);
+  EXPECT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves (idle timeout, "));
+}
+
+// Radio users count towards --max-users like the others: a station beyond it is told and
+// disconnected, a TCP user beyond it is sent away, and a place that comes free is taken again.
+TEST(HophostRadio, RadioUsersCountTowardsMaxUsers) {
+  RadioHost r({"--max-users", "2"});
+  r.Online();
+  r.StationComesIn();
+  TcpUser tcp(r.host.port);
+  ASSERT_TRUE(tcp.ReadUntil("Bitte Rufzeichen eingeben: "));
+  r.tnc.Connect("QQ2TOO", kHostCall);
+  std::vector<TncFrame> refused = r.tnc.Serve(0, Disconnected);
+  EXPECT_EQ(DataOf(refused), "Zu viele Benutzer. Bitte versuchen Sie es sp\x84ter wieder.\r");
+  ASSERT_TRUE(Disconnected(refused));
+  EXPECT_EQ(refused.back().to, "QQ2TOO");
+  TcpUser extra(r.host.port);
+  ASSERT_TRUE(extra.ReadToEnd());
+  EXPECT_EQ(extra.got, "Zu viele Benutzer. Bitte versuchen Sie es sp\xC3\xA4ter wieder.\r\n");
+  EXPECT_EQ(r.ext.entries().size(), 1u);
+  r.tnc.Disconnected(kStation, kHostCall);
+  ASSERT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves"));
+  EXPECT_EQ(DataOf(r.StationComesIn("QQ2TOO")), "\rHallo\r\rQQ2TOO de QQ9HH >");
+}
+
+// With several viewers a radio user is assigned like any other user: to a free viewer, else to
+// the next that comes free, first come first served, TCP and radio users alike.
+TEST(HophostRadio, RadioUsersGoToFreeViewersAndWaitTheirTurn) {
+  FakeTnc tnc;
+  HostFixture host(RadioHost::Args(tnc, {}));
+  FakeExtension a(host.socket(), NamedEcho("A"));
+  FakeExtension b(host.socket(), NamedEcho("B"));
+  ASSERT_TRUE(a.registered() && b.registered());
+  ASSERT_TRUE(tnc.Accept());
+  ASSERT_EQ(tnc.Register(), kHostCall);
+  TcpUser first(host.port);
+  first.Send("QQ1AAA\r");
+  ASSERT_TRUE(first.ReadUntil("\r\nA\r\nQQ1AAA>"));
+  tnc.Connect(kStation, kHostCall);
+  EXPECT_EQ(DataOf(tnc.Serve(0, Settled("QQ1ABC-7>"))), "\rB\rQQ1ABC-7>");
+  // Both busy: a second station waits, then a TCP user after it.
+  tnc.Connect("QQ3NEW", kHostCall);
+  const std::string busy =
+      "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r";
+  EXPECT_EQ(DataOf(tnc.Serve(0, Settled(busy))), busy);
+  tnc.Data("QQ3NEW", kHostCall, "vorab\r");
+  TcpUser last(host.port);
+  last.Send("QQ1CCC\r");
+  ASSERT_TRUE(last.ReadUntil("Reihe.\r\n"));
+  // A comes free: the station that waited longest goes in, with the line it typed ahead.
+  first.Send("Q\r");
+  ASSERT_TRUE(first.ReadToEnd());
+  EXPECT_EQ(DataOf(tnc.Serve(0, Settled("A vorab\rQQ3NEW>"))), "\rA\rQQ3NEW>\rA vorab\rQQ3NEW>");
+  EXPECT_FALSE(last.ReadUntil("QQ1CCC>", 300));
+  // The first station disconnects: B takes the TCP user.
+  tnc.Disconnected(kStation, kHostCall);
+  ASSERT_TRUE(last.ReadUntil("\r\nB\r\nQQ1CCC>"));
+  EXPECT_EQ(a.entries(), (std::vector<EntryFrame>{{1, ""}, {2, "Q\r"}, {1, ""}, {2, "vorab\r"}}));
+  EXPECT_EQ(b.entries(), (std::vector<EntryFrame>{{1, ""}, {1, ""}}));
+}
+
+// How a radio session ended, in the log: Q, the station disconnects, the TNC is lost, the idle
+// timeout, the viewer goes; and the links that are refused.
+TEST(HophostRadio, TheLogSaysHowEachRadioSessionEnded) {
+  struct Case {
+    std::string name;
+    std::function<void(RadioHost&)> end;
+    std::string logged;
+  } cases[] = {
+      {"quit", [](RadioHost& r) { r.tnc.Data(kStation, kHostCall, "Q\r"); },
+       "user QQ1ABC-7 leaves (quit, "},
+      {"station disconnects", [](RadioHost& r) { r.tnc.Disconnected(kStation, kHostCall); },
+       "user QQ1ABC-7 leaves (left, "},
+      {"TNC lost", [](RadioHost& r) { r.tnc.CloseClient(); }, "user QQ1ABC-7 leaves (gone, "},
+      {"idle", [](RadioHost&) {}, "user QQ1ABC-7 leaves (idle timeout, "},
+      {"viewer gone", [](RadioHost& r) { r.ext.Stop(); }, "user QQ1ABC-7 leaves (extension gone, "},
+      {"bad call", [](RadioHost& r) { r.tnc.Connect("QQ1ABCD-15", kHostCall); },
+       "radio link from a bad call refused (bad call sign)"},
+      {"too many", [](RadioHost& r) { r.tnc.Connect("QQ2TOO", kHostCall); },
+       "radio link from QQ2TOO refused (too many users)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadioHost r({"--idle-timeout", "1", "--max-users", "1"});
+    r.Online();
+    r.StationComesIn();
+    c.end(r);
+    r.tnc.Serve(0, Never, 300);  // answers what hophost asks meanwhile
+    EXPECT_TRUE(r.host.LogSays(c.logged, 3000)) << r.host.log();
+  }
 }
 
 TEST(HophostRadio, OptionErrors) {

@@ -280,6 +280,30 @@ inline OutputFrame Text(const std::string& text, uint8_t cl = 0) {
   return OutputFrame{bh, 0, cl, text};
 }
 
+// Greets with a prompt, echoes each line, ends the session on "Q\r".
+inline FakeExtension::Reply EchoScript(const EntryFrame& e) {
+  if (e.Slot == 1) return {{Text("\rHallo\r"), Text("\r%c de %y >", 1)}, 0};
+  if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
+  return {{Text("\rEcho " + e.Text), Text("%c>", 1)}, 0};
+}
+
+// An echo that names the extension that answers.
+inline FakeExtension::Script NamedEcho(const std::string& name) {
+  return [name](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 1) return {{Text("\r" + name + "\r"), Text("%c>", 1)}, 0};
+    if (e.Text == "Q\r") return {{Text("\r73 " + name + "\r")}, 1};
+    return {{Text("\r" + name + " " + e.Text), Text("%c>", 1)}, 0};
+  };
+}
+
+// The share of the wall time a process spends on a CPU over the next `ms` milliseconds.
+inline double CpuShareOver(pid_t pid, int ms) {
+  long cpu = ProcCpuMs(pid);
+  int64_t start = NowMs();
+  usleep(static_cast<useconds_t>(ms) * 1000);
+  return double(ProcCpuMs(pid) - cpu) / double(NowMs() - start);
+}
+
 // hophost on a free loopback port with its socket in a temporary folder.
 class HostFixture {
  public:

@@ -253,7 +253,7 @@ bool AgwLink::Handle(const AgwFrame& f) {
     case 'd': {
       int id = Find(f.Port, f.CallFrom);
       if (id == 0) return true;
-      if (!links_[id].closing) events_.push_back(AgwEvent{AgwEvent::Kind::kGone, id, {}});
+      if (!links_[id].closing) events_.push_back(AgwEvent{AgwEvent::Kind::kLeft, id, {}});
       links_.erase(id);
       return true;
     }

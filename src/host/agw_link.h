@@ -39,7 +39,8 @@ struct AgwEvent {
   enum class Kind {
     kConnected,  // a station opened a link; text: its call as the TNC gives it
     kData,       // text: bytes the station sent
-    kGone,       // the link was disconnected by the station, lost, or the TNC went away
+    kLeft,       // the TNC reports the link disconnected (by the station, or lost on the air)
+    kGone,       // the TNC connection was lost, and the link with it
     kLog,        // text: a line for hophost's log
   };
   Kind kind = Kind::kLog;
@@ -71,7 +72,7 @@ class AgwLink {
   void Send(int link, std::string_view bytes);
   // Bytes of `link` not yet handed to the TNC.
   size_t Unsent(int link) const;
-  // Ends a link: after everything queued has been acknowledged (drain), or at once. No kGone
+  // Ends a link: after everything queued has been acknowledged (drain), or at once. No kLeft/kGone
   // follows for it.
   void Disconnect(int link, bool drain);
 

@@ -192,8 +192,8 @@ Host:
   --idle-timeout SEC   the user inside an extension who types nothing for SEC seconds is told
                        so and leaves, and the next waiting user comes in (default 600; 0: no
                        limit). Waiting users are not idle.
-  --max-users N        users connected or waiting at most (default 16, at most 1000); one more
-                       is told so and sent away.
+  --max-users N        users connected or waiting at most, radio users included (default 16,
+                       at most 1000); one more is told so and sent away.
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
   -v, --verbose        log users and extensions on standard error.
   -h, --help           this text.

@@ -278,7 +278,10 @@ void HostServer::UserBytes(int id, std::string_view bytes) {
     if (users_.Find(id) != nullptr) UserLine(id, std::move(line));
 }
 
-void HostServer::UserGone(int id) { users_.InputEnded(id, /*broken=*/true); }
+void HostServer::UserGone(int id, SessionEnd why) {
+  if (User* u = users_.Find(id); u != nullptr && u->end == SessionEnd::kNone) u->end = why;
+  users_.InputEnded(id, /*broken=*/true);
+}
 
 void HostServer::UserLine(int id, std::string line) {
   User& u = *users_.Find(id);
@@ -422,8 +425,9 @@ void HostServer::ServeRadio() {
     auto it = radioUsers_.find(e.link);
     if (it == radioUsers_.end() || users_.Find(it->second) == nullptr) continue;
     int id = it->second;
-    if (e.kind == AgwEvent::Kind::kGone) {
-      UserGone(id);  // disconnected by the station, or lost: nothing more reaches it
+    if (e.kind == AgwEvent::Kind::kLeft || e.kind == AgwEvent::Kind::kGone) {
+      // The station disconnected (or the link was lost on the air), or the TNC went away.
+      UserGone(id, e.kind == AgwEvent::Kind::kLeft ? SessionEnd::kLeft : SessionEnd::kGone);
       radioUsers_.erase(it);
       continue;
     }

@@ -38,9 +38,10 @@ class HostServer {
   // are asked for it first. Returns the user's id.
   int AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
               std::optional<std::string> call, std::string peer, bool endsHost = false);
-  // Bytes a user sent, and the end of their input or connection (for ports without descriptors).
+  // Bytes a user sent, and the end of their connection (for ports without descriptors): the
+  // user leaves at once, nothing more reaches them; `why` is kLeft when their side ended it.
   void UserBytes(int id, std::string_view bytes);
-  void UserGone(int id);
+  void UserGone(int id, SessionEnd why = SessionEnd::kGone);
 
  private:
   enum class Source { kSignal, kExtensionSocket, kTcp, kExtension, kUserIn, kUserOut, kTnc };
