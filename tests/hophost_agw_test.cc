@@ -3,6 +3,8 @@
 // end of a link from either side, a lost TNC, and frames that cannot be.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "agw_fake.h"
 
 namespace hop::test {
@@ -400,9 +402,9 @@ TEST(HophostRadio, TheLogSaysHowEachRadioSessionEnded) {
       {"idle", [](RadioHost&) {}, "user QQ1ABC-7 leaves (idle timeout, "},
       {"viewer gone", [](RadioHost& r) { r.ext.Stop(); }, "user QQ1ABC-7 leaves (extension gone, "},
       {"bad call", [](RadioHost& r) { r.tnc.Connect("QQ1ABCD-15", kHostCall); },
-       "radio link from a bad call refused (bad call sign)"},
+       "user from QQ1ABCD-15 on radio port 1 refused (bad call sign)"},
       {"too many", [](RadioHost& r) { r.tnc.Connect("QQ2TOO", kHostCall); },
-       "radio link from QQ2TOO refused (too many users)"},
+       "user from QQ2TOO on radio port 1 refused (too many users)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +415,24 @@ TEST(HophostRadio, TheLogSaysHowEachRadioSessionEnded) {
     r.tnc.Serve(0, Never, 300);  // answers what hophost asks meanwhile
     EXPECT_TRUE(r.host.LogSays(c.logged, 3000)) << r.host.log();
   }
+}
+
+// A radio user's connection in the log: the peer is the station's call on the radio port.
+TEST(HophostRadio, TheLogNamesTheStationAndItsRadioPort) {
+  RadioHost r;
+  r.Online();
+  r.tnc.Connect(kStation, kHostCall, 1);
+  r.tnc.Serve(0, Settled(" >"));
+  r.tnc.Send({1, 'd', 0, kStation, kHostCall, "*** DISCONNECTED\r"});
+  ASSERT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves"));
+  std::string lines;
+  std::istringstream log(MaskLog(r.host.log()));
+  for (std::string line; std::getline(log, line);)
+    if (line.find("radio port") != std::string::npos) lines += line + "\n";
+  EXPECT_EQ(lines,
+            "T hophost: connection from QQ1ABC-7 on radio port 2\n"
+            "T hophost: user QQ1ABC-7 comes in from QQ1ABC-7 on radio port 2\n"
+            "T hophost: user QQ1ABC-7 leaves (left, # s) from QQ1ABC-7 on radio port 2\n");
 }
 
 TEST(HophostRadio, OptionErrors) {

@@ -302,6 +302,7 @@ std::string WaitedWhileAViewerWasFree(const std::string& log) {
   bool afterRound = false;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
+    line.erase(0, line.find("hophost: "));  // the time stamp
     if (line.find(" comes in ") != std::string::npos) {
       if (afterRound && !free.empty() && !waiting.empty())
         return "a viewer stayed free while users waited, before: " + line;

@@ -22,8 +22,9 @@ int64_t NowMs() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Text from the TNC for the log: printable ASCII only, bounded.
-std::string Printable(std::string_view text) {
+}  // namespace
+
+std::string PrintableTncText(std::string_view text) {
   std::string r;
   for (char c : text.substr(0, 200)) {
     if (c == '\0' || c == '\r' || c == '\n') continue;
@@ -31,8 +32,6 @@ std::string Printable(std::string_view text) {
   }
   return r;
 }
-
-}  // namespace
 
 std::optional<std::string> CheckAgwCall(std::string_view text) {
   std::string call;
@@ -208,7 +207,7 @@ bool AgwLink::Handle(const AgwFrame& f) {
           std::to_string(AgwNumber(std::string_view(f.Data).substr(4))));
       return true;
     case 'G':
-      Log(Where() + " ports " + Printable(f.Data));
+      Log(Where() + " ports " + PrintableTncText(f.Data));
       return true;
     case 'X':
       if (phase_ != Phase::kRegistering) return true;
@@ -228,12 +227,12 @@ bool AgwLink::Handle(const AgwFrame& f) {
     case 'C': {
       int id = Find(f.Port, f.CallFrom);
       if (id != 0 && !links_[id].closing) {
-        Log("link from " + Printable(f.CallFrom) + " set up again");
+        Log("link from " + PrintableTncText(f.CallFrom) + " set up again");
         return true;
       }
       if (id != 0) links_.erase(id);
       if (links_.size() >= kAgwMaxLinks) {
-        Log("link from " + Printable(f.CallFrom) + " refused: too many links");
+        Log("link from " + PrintableTncText(f.CallFrom) + " refused: too many links");
         Write(AgwFrame{f.Port, 'd', 0, o_.call, f.CallFrom, ""});
         return true;
       }

@@ -195,7 +195,10 @@ Host:
   --max-users N        users connected or waiting at most, radio users included (default 16,
                        at most 1000); one more is told so and sent away.
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
-  -v, --verbose        log users and extensions on standard error.
+  -v, --verbose        log the details as well: users waiting and going into extensions,
+                       extensions coming free. Without it the log on standard error has each
+                       connection (peer, call, how and after how long it ended), extensions
+                       and the TNC coming and going, and errors.
   -h, --help           this text.
   --version            the version.
 

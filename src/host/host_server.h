@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/log_writer.h"
 #include "host/agw_link.h"
 #include "host/assignment.h"
 #include "host/extension_socket.h"
@@ -33,6 +34,9 @@ class HostServer {
   std::string Open();
   // Runs until SIGINT/SIGTERM, or until the stdio user is done. Returns the exit status.
   int Run();
+  // A line of the sysop's log (log_writer.h), "hophost: " in front; Detail only with -v.
+  void Log(const std::string& text) const;
+  void Detail(const std::string& text) const;
 
   // A user comes in. With `call` known the user goes straight to an extension; without, they
   // are asked for it first. Returns the user's id.
@@ -69,9 +73,11 @@ class HostServer {
   void LetUsersIn();
   void HandLinesOver();
 
-  void Log(const std::string& text) const;
+  void LogConnection(const std::string& peer) const;
 
   HostOptions o_;
+  LogWriter log_;
+  bool logging_ = true;  // false where standard error is the stdio user's connection
   ListeningSocket ext_;
   int tcpFd_ = -1;
   int signalFd_ = -1;
