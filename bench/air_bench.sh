@@ -45,7 +45,7 @@ export HOPHOST="$WORK/host.sock"
 HOST_PID=$!
 i=0
 while ! grep -q "QQ9HOP registered" "$WORK/host.log" && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-(cd "$WORK/data" && "$BIN/hopwatch")
+(cd "$WORK/data" && "$BIN/hopwatch" 2>>"$WORK/viewer.log")
 
 failed=0
 : > "$WORK/times"

@@ -18,7 +18,7 @@ std::string Peer(const TcpUser& u) { return "127.0.0.1:" + std::to_string(u.loca
 std::string Started(const HostFixture& h) {
   return "T hophost: extension socket " + h.socket() +
          "\nT hophost: users on 127.0.0.1:" + std::to_string(h.port) +
-         "\nT hophost: extension registered, number 1, pid #\n";
+         "\nT hophost: extension registered, number 1, pid " + std::to_string(getpid()) + "\n";
 }
 
 bool LogEndsWith(const HostFixture& h, const std::string& tail) {

@@ -313,11 +313,11 @@ inline double CpuShareOver(pid_t pid, int ms) {
   return double(ProcCpuMs(pid) - cpu) / double(NowMs() - start);
 }
 
-// A log as the tests compare it: the time stamp in front of each line becomes "T", the seconds
-// of a session "#", and process ids "#".
+// A log as the tests compare it: the time stamp in front of each line becomes "T", and the
+// seconds of a session "#".
 inline std::string MaskLog(const std::string& log) {
   static const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d .*");
-  static const std::regex seconds(", \\d+ s\\)"), pid("pid \\d+");
+  static const std::regex seconds(", \\d+ s\\)");
   std::string masked;
   for (size_t at = 0; at < log.size();) {
     size_t end = std::min(log.find('\n', at), log.size());
@@ -326,8 +326,7 @@ inline std::string MaskLog(const std::string& log) {
     masked += line + (end < log.size() ? "\n" : "");
     at = end + 1;
   }
-  masked = std::regex_replace(masked, seconds, ", # s)");
-  return std::regex_replace(masked, pid, "pid #");
+  return std::regex_replace(masked, seconds, ", # s)");
 }
 
 // hophost on a free loopback port with its socket in a temporary folder; with -v unless told.

@@ -212,6 +212,8 @@ Environment:
                        /tmp/hophost-<uid>/, see --socket).
   NOTIFY_SOCKET        set by systemd for a notify service: hophost reports there that it
                        is ready once its sockets listen.
+  JOURNAL_STREAM       set by systemd when standard error is the journal: the log's lines then
+                       carry no time stamp (they do on a terminal and in a file).
 
 Exit status:
   0  ended by SIGTERM, SIGINT or SIGHUP, or the stdio user's session ended; --help, --version.
