@@ -48,12 +48,11 @@ int64_t NowMs() {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Whether two descriptors are the same open file, or the same file: the log must never reach a
-// user whose connection standard error is (inetd and ax25d hand a service the connection as all
-// three).
+// Whether two descriptors are the same file. The log must never reach the stdio user, whose
+// connection standard error may be: inetd and ax25d hand a service the connection as all three.
 bool SameFile(int a, int b) {
-  struct stat sa {
-  }, sb{};
+  struct stat sa {};
+  struct stat sb {};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
