@@ -848,7 +848,8 @@ TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
       {std::string("\x03\x03\x00\x02\x05X", 6), malformed},  // a text shorter than its length byte
       {std::string("\x07\x00\x00", 3), malformed},           // unknown type
   };
-  for (const auto& [g, why] : garbage) {
+  for (const auto& [bytes, why] : garbage) {
+    const std::string& g = bytes;  // a lambda takes no structured binding in every compiler
     Resident r;
     bool closed = false;
     RunResult run = WithRegisteredViewer(r, [&](int fd) {
