@@ -43,11 +43,12 @@ set -- $(cat "$WORK/route.calls")
 START=$1
 DEST=$2
 
-HOPHOST="$WORK/host.sock" "$BIN/hophost" --port 0 --port-file "$WORK/port" &
+# The logs go to files, out of the benchmark's output.
+HOPHOST="$WORK/host.sock" "$BIN/hophost" --port 0 --port-file "$WORK/port" 2>"$WORK/host.log" &
 HOST_PID=$!
 i=0
 while [ ! -s "$WORK/port" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-(cd "$WORK" && HOPHOST="$WORK/host.sock" "$BIN/hopwatch")
+(cd "$WORK" && HOPHOST="$WORK/host.sock" "$BIN/hopwatch" 2>>"$WORK/viewer.log")
 
 python3 - "$WORK" "$BIN/hopwatch" "$(cat "$WORK/port")" "$ROUNDS" "$REPORT" "$START" "$DEST" <<'PY'
 import os, socket, statistics, subprocess, sys, time
@@ -116,12 +117,16 @@ printf '%s\t%s\n' call "$MENU" I "$MENU" C "eingeben >" "$REPORT" "$MENU" P "ein
 load() {
   sock="$WORK/load$1.sock"
   rm -f "$WORK/load.port"
-  HOPHOST=$sock "$BIN/hophost" --port 0 --port-file "$WORK/load.port" --max-users 100 &
+  HOPHOST=$sock "$BIN/hophost" --port 0 --port-file "$WORK/load.port" --max-users 100 \
+    2>"$WORK/load$1.log" &
   LOAD_PID=$!
   i=0
   while [ ! -s "$WORK/load.port" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
   v=0
-  while [ $v -lt "$1" ]; do (cd "$WORK" && HOPHOST=$sock "$BIN/hopwatch"); v=$((v + 1)); done
+  while [ $v -lt "$1" ]; do
+    (cd "$WORK" && HOPHOST=$sock "$BIN/hopwatch" 2>>"$WORK/viewer.log")
+    v=$((v + 1))
+  done
   "$WORK/host_load" "$(cat "$WORK/load.port")" "$2" "$3" "$WORK/dialogue"
   kill "$LOAD_PID"
   wait "$LOAD_PID" 2>/dev/null || true

@@ -13,13 +13,6 @@
 namespace hop::test {
 namespace {
 
-// Greets with a prompt, echoes each line, ends the session on "Q\r".
-FakeExtension::Reply EchoScript(const EntryFrame& e) {
-  if (e.Slot == 1) return {{Text("\rHallo\r"), Text("\r%c de %y >", 1)}, 0};
-  if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
-  return {{Text("\rEcho " + e.Text), Text("%c>", 1)}, 0};
-}
-
 const char kAsk[] = "Bitte Rufzeichen eingeben: ";
 const char kGreeting[] = "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >";
 const char kBusy[] =
@@ -371,12 +364,7 @@ const char kIdleTimeout[] =
 // An idle host sleeps in poll: a user inside who types nothing costs no CPU time, over TCP and
 // on standard input and output.
 TEST(HophostTimeouts, IdleHostWithAUserInsideSleeps) {
-  auto idleShare = [](pid_t pid) {
-    long cpu = ProcCpuMs(pid);
-    int64_t start = NowMs();
-    usleep(3000000);
-    return double(ProcCpuMs(pid) - cpu) / double(NowMs() - start);
-  };
+  auto idleShare = [](pid_t pid) { return CpuShareOver(pid, 3000); };
   {
     HostFixture h;
     FakeExtension ext(h.socket(), EchoScript);
@@ -480,15 +468,6 @@ long TcpSendQueue(int from, int to) {
   if (at == std::string::npos) return -1;
   // "local rem st tx_queue:rx_queue": tx_queue stands after the state's two hex digits.
   return std::strtol(table.c_str() + at + std::strlen(want) + 4, nullptr, 16);
-}
-
-// An echo that names the extension that answers.
-FakeExtension::Script NamedEcho(const std::string& name) {
-  return [name](const EntryFrame& e) -> FakeExtension::Reply {
-    if (e.Slot == 1) return {{Text("\r" + name + "\r"), Text("%c>", 1)}, 0};
-    if (e.Text == "Q\r") return {{Text("\r73 " + name + "\r")}, 1};
-    return {{Text("\r" + name + " " + e.Text), Text("%c>", 1)}, 0};
-  };
 }
 
 // Several extensions register at once, each with a number of its own. Each user goes into a free

@@ -87,7 +87,6 @@ class Resident {
                                        host.dir.path(), "viewer");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
     std::string log;
     ASSERT_TRUE(WaitFor([&] {
       log = host.log();
@@ -97,6 +96,23 @@ class Resident {
     viewerPid = std::atoi(log.c_str() + at + 6);
     ASSERT_GT(viewerPid, 0);
     viewerPids.push_back(viewerPid);
+    size_t number = log.rfind("number ", at) + 7;
+    viewerNumber = log.substr(number, at - number);
+    // By the time the started process returns, the one that stays has logged its registration.
+    EXPECT_EQ(MaskLog(r.err), "T hopwatch: registered as extension " + viewerNumber +
+                                  " with the host at " + host.socket() + " (pid " +
+                                  std::to_string(viewerPid) + ", data " + host.dir.path() + "/)\n");
+  }
+  // The viewer's log as written, time stamps masked.
+  std::string ViewerLog() const { return MaskLog(ReadFile(viewerErr())); }
+  // Its errors: the lines that are not the viewer's own events (registration, session starts).
+  std::string ViewerErrors() const {
+    std::string errors;
+    std::istringstream lines(ViewerLog());
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("T hopwatch: "))
+        errors += line.substr(line.starts_with("T ") ? 2 : 0) + "\n";
+    return errors;
   }
   static size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -114,6 +130,7 @@ class Resident {
   HostFixture host;
   pid_t viewerPid = 0;  // the last one started
   std::vector<pid_t> viewerPids;
+  std::string viewerNumber;  // the last one's registration number
 };
 
 TEST(Resident, WholeSessionOverTcp) {
@@ -302,6 +319,7 @@ std::string WaitedWhileAViewerWasFree(const std::string& log) {
   bool afterRound = false;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
+    line.erase(0, line.find("hophost: "));  // the time stamp
     if (line.find(" comes in ") != std::string::npos) {
       if (afterRound && !free.empty() && !waiting.empty())
         return "a viewer stayed free while users waited, before: " + line;
@@ -547,7 +565,50 @@ TEST(Resident, ASessionAnswersFromTheDataOfItsStart) {
 
   std::string next = Session(r, "QQ1ABC\rI\rC\rQQ0BB\rQ\r");
   EXPECT_NE(next.find("QTH: Tal ,  Infos: Neu\r"), std::string::npos) << next;
-  EXPECT_EQ(ReadFile(r.viewerErr()), "");
+  EXPECT_EQ(r.ViewerErrors(), "");
+}
+
+// The resident viewer's log: its registration, each session start with the load's result (the
+// counts, or which load error), and its end when the host goes.
+TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
+  Resident r;
+  const std::string dir = r.host.dir.path();
+  r.GoResident();
+  std::string logged = "T hopwatch: registered as extension 1 with the host at " + r.host.socket() +
+                       " (pid " + std::to_string(r.viewerPid) + ", data " + dir + "/)\n";
+  EXPECT_EQ(r.ViewerLog(), logged);
+  const std::string start = "T hopwatch: extension 1: session start: ";
+  EXPECT_TRUE(Session(r, "QQ1ABC\rQ\r").ends_with(kFarewell));
+  logged += start + "OK, 4 stations, 6 links\n";
+  EXPECT_EQ(r.ViewerLog(), logged);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string result;
+  } cases[] = {
+      {"lists newer", [&] { SetMtime(dir + "/Hopwatch.STN", 4000000000L); },
+       "load error 2: Hopwatch.FST is not newer than the lists"},
+      {"damaged",
+       [&] {
+         WriteFile(dir + "/Hopwatch.FST", "xx");
+         SetMtime(dir + "/Hopwatch.FST", 4100000000L);
+       },
+       "load error 6: inconsistent data, or none"},
+      {"missing", [&] { ASSERT_EQ(unlink((dir + "/Hopwatch.FST").c_str()), 0); },
+       "load error 1: Hopwatch.FST not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_NE(Session(r, "QQ1ABC\r").find("Programm kann nicht gestartet werden."),
+              std::string::npos);
+    logged += start + c.result + "\n";
+    EXPECT_EQ(r.ViewerLog(), logged);
+  }
+  r.host.host->Kill();
+  ASSERT_TRUE(WaitFor([&] { return !Alive(r.viewerPid); }));
+  EXPECT_EQ(r.ViewerLog(),
+            logged + "T hopwatch: extension 1: ends: the host closed the connection\n");
 }
 
 // A query that meets an I/O error ends that user's session with one line that says why, in
@@ -614,7 +675,7 @@ TEST(Resident, RuntimeErrorEndsTheSessionNotTheViewer) {
     c.make();
     EXPECT_EQ(Session(r, c.lines + "S\rQ\r"), c.before + cannot + c.toUser);
     logged += c.logged;
-    EXPECT_EQ(ReadFile(r.viewerErr()), logged);
+    EXPECT_EQ(r.ViewerErrors(), logged);
     EXPECT_TRUE(Alive(r.viewerPid));
     c.undo();
     std::string again = Session(r, c.lines + "Q\r");
@@ -741,14 +802,16 @@ TEST(Resident, NoHostAtAllRunsAsCommandLineProgram) {
   EXPECT_NE(run.out.find("Anleitung:"), std::string::npos);
 }
 
-// A host that takes one registration and then hands the connection to `script`.
-void WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+// A host that takes one registration and then hands the connection to `script`; what the
+// viewer wrote.
+RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+  RunResult run;
   std::string sock = r.host.dir / "raw.sock";
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   listen(listener, 1);
   std::thread registrar([&] {
     int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -759,11 +822,12 @@ void WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script
     script(c);
     close(c);
   });
-  RunResult run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
   registrar.join();
   close(listener);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+  return run;
 }
 
 // The connection ends when `fd` reports end of file within the time.
@@ -775,21 +839,26 @@ bool ClosedByPeer(int fd) {
 }
 
 TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
-  const std::vector<std::string> garbage = {
-      std::string("\x03\x01\x00\x09", 4),                     // slot 9
-      std::string("\x03\xFF\xFF", 3),                         // announces more than any frame holds
-      std::string("\x02\x09\x00", 3) + std::string(9, '\0'),  // an answer nobody asked for
-      std::string("\x03\x03\x00\x02\x05X", 6),                // a text shorter than its length byte
-      std::string("\x07\x00\x00", 3),                         // unknown type
+  const std::string malformed = "a malformed frame from the host";
+  const std::pair<std::string, std::string> garbage[] = {
+      {std::string("\x03\x01\x00\x09", 4), malformed},  // slot 9
+      {std::string("\x03\xFF\xFF", 3), malformed},      // announces more than any frame holds
+      {std::string("\x02\x09\x00", 3) + std::string(9, '\0'),
+       "a frame from the host out of place"},                // an answer nobody asked for
+      {std::string("\x03\x03\x00\x02\x05X", 6), malformed},  // a text shorter than its length byte
+      {std::string("\x07\x00\x00", 3), malformed},           // unknown type
   };
-  for (const std::string& g : garbage) {
+  for (const auto& [bytes, why] : garbage) {
+    const std::string& g = bytes;  // a lambda takes no structured binding in every compiler
     Resident r;
     bool closed = false;
-    WithRegisteredViewer(r, [&](int fd) {
+    RunResult run = WithRegisteredViewer(r, [&](int fd) {
       WriteAllBytes(fd, g);
       closed = ClosedByPeer(fd);
     });
     EXPECT_TRUE(closed) << testing::PrintToString(g);
+    // On a pipe, without time stamps; the error is the viewer's last line.
+    EXPECT_TRUE(run.err.ends_with("\nhopwatch: extension 1: ends: " + why + "\n")) << run.err;
   }
 }
 

@@ -18,6 +18,10 @@ struct HostOptions {
   std::string hostCall = "HOPHOST";      // %y in prompts
   UserCodec tcp{ConsoleCharset::Named("UTF-8"), "\r\n"};
   UserCodec stdio{ConsoleCharset::Named("CP437"), "\r"};
+  // --agw HOST:PORT --agw-call CALL: radio users through a software TNC.
+  std::string agwHost, agwPort, agwCall;
+  UserCodec agw{ConsoleCharset::Named("CP437"), "\r"};
+  size_t paclen = 128;
   int waitSeconds = 0;           // how long a user may wait for an extension to register
   int entryTimeoutSeconds = 30;  // an entry call that takes longer: the extension is gone
   int loginTimeoutSeconds = 60;  // a TCP user without a valid call sign by then is closed

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "common/atomic_file.h"
 #include "host/listeners.h"
+#include "host/radio_port.h"
 #include "host/user_ports.h"
 
 namespace hop {
@@ -46,6 +48,15 @@ int64_t NowMs() {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Whether two descriptors are the same file. The log must never reach the stdio user, whose
+// connection standard error may be: inetd and ax25d hand a service the connection as all three.
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::string PeerOf(const sockaddr_in& a) {
   char ip[INET_ADDRSTRLEN] = "?";
   inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
@@ -55,7 +66,11 @@ std::string PeerOf(const sockaddr_in& a) {
 }  // namespace
 
 HostServer::HostServer(HostOptions options)
-    : o_(std::move(options)), extensions_([this](const std::string& text) { Log(text); }) {}
+    : o_(std::move(options)),
+      // hophost's texts for the sysop are ASCII apart from what users and peers send
+      log_(ConsoleCharset::Named("CP437")),
+      logging_(!o_.stdioCall || (!SameFile(2, 0) && !SameFile(2, 1))),
+      extensions_([this](const std::string& text) { Log(text); }) {}
 
 HostServer::~HostServer() {
   if (tcpFd_ >= 0) close(tcpFd_);
@@ -68,8 +83,14 @@ HostServer::~HostServer() {
 }
 
 void HostServer::Log(const std::string& text) const {
-  if (o_.verbose) std::fprintf(stderr, "hophost: %s\n", text.c_str());
+  if (logging_) log_.Line("hophost: " + text);
 }
+
+void HostServer::Detail(const std::string& text) const {
+  if (o_.verbose) Log(text);
+}
+
+void HostServer::LogConnection(const std::string& peer) const { Log("connection from " + peer); }
 
 std::string HostServer::Open() {
   signalFd_ = OpenSignalFd();
@@ -80,12 +101,13 @@ std::string HostServer::Open() {
 
   ext_ = ListenExtensionSocket(o_.socketPath);
   if (ext_.fd < 0) return ext_.error;
-  Log("extension socket " + o_.socketPath);
 
   if (o_.port) {
     TcpListener tcp = ListenTcp(o_.listenAddress, *o_.port);
     if (tcp.fd < 0) return tcp.error;
     tcpFd_ = tcp.fd;
+    // Logged once both listen: a host that cannot start says only why.
+    Log("extension socket " + o_.socketPath);
     Log("users on " + o_.listenAddress + ":" + std::to_string(tcp.port));
     if (!o_.portFile.empty()) {
       AtomicFileWriter w;
@@ -94,9 +116,13 @@ std::string HostServer::Open() {
         return o_.portFile + ": cannot write the port file";
     }
   }
+  if (!o_.port) Log("extension socket " + o_.socketPath);
+  if (!o_.agwHost.empty())
+    agw_ = std::make_unique<AgwLink>(AgwLinkOptions{o_.agwHost, o_.agwPort, o_.agwCall, o_.paclen});
   if (o_.stdioCall) {
     stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
+    LogConnection("stdio");
     AddUser(StdioUserPort(), o_.stdio, o_.stdioCall, "stdio", /*endsHost=*/true);
   }
   return {};
@@ -129,6 +155,7 @@ void HostServer::BuildPoll(std::vector<pollfd>& fds,
   add(signalFd_, POLLIN, Source::kSignal, 0);
   add(ext_.fd, POLLIN, Source::kExtensionSocket, 0);
   if (tcpFd_ >= 0) add(tcpFd_, POLLIN, Source::kTcp, 0);
+  if (agw_ && agw_->fd() >= 0) add(agw_->fd(), agw_->events(), Source::kTnc, 0);
   extensions_.ForEachFd([&](int id, int fd) { add(fd, POLLIN, Source::kExtension, id); });
   for (const auto& [id, u] : users_.all()) {
     if (u.gone) continue;
@@ -161,6 +188,9 @@ void HostServer::Dispatch(Source source, int id) {
     case Source::kUserOut:
       users_.Flush(id);
       break;
+    case Source::kTnc:
+      agw_->Ready();
+      break;
   }
 }
 
@@ -168,6 +198,7 @@ void HostServer::Dispatch(Source source, int id) {
 // leave, users let in, and the next line for every extension that is free to take one.
 void HostServer::Step() {
   int64_t now = NowMs();
+  ServeRadio();
   HandleExtensionEvents();
   CheckTimeouts(now);
   HandleExtensionEvents();
@@ -198,6 +229,7 @@ int HostServer::PollTimeout() const {
     if (t != 0 && (next == 0 || t < next)) next = t;
   };
   consider(extensions_.NextDeadline());
+  if (agw_) consider(std::max<int64_t>(agw_->NextWakeMs(), 0));
   bool anyExtension = extensions_.AnyRegistered();
   for (const auto& [id, u] : users_.all()) {
     if (u.phase == UserPhase::kAskCall) consider(u.loginUntil);
@@ -235,6 +267,7 @@ void HostServer::AcceptTcpUser() {
   socklen_t len = sizeof peer;
   int fd = accept4(tcpFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
+  LogConnection(PeerOf(peer));
   if (users_.size() >= static_cast<size_t>(o_.maxUsers)) {
     std::string text = o_.tcp.ToUser(kTooMany);
     send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -269,7 +302,10 @@ void HostServer::UserBytes(int id, std::string_view bytes) {
     if (users_.Find(id) != nullptr) UserLine(id, std::move(line));
 }
 
-void HostServer::UserGone(int id) { users_.InputEnded(id, /*broken=*/true); }
+void HostServer::UserGone(int id, SessionEnd why) {
+  if (User* u = users_.Find(id); u != nullptr && u->end == SessionEnd::kNone) u->end = why;
+  users_.InputEnded(id, /*broken=*/true);
+}
 
 void HostServer::UserLine(int id, std::string line) {
   User& u = *users_.Find(id);
@@ -305,10 +341,10 @@ void HostServer::Enter(int id) {
   if (!anyExtension) {
     u.waitUntil = NowMs() + int64_t{o_.waitSeconds} * 1000;
     users_.Say(id, kWaitExtension);
-    Log("user " + u.call + " waits for an extension");
+    Detail("user " + u.call + " waits for an extension");
   } else if (seats_.waiting().size() > seats_.free()) {
     users_.Say(id, kBusy);
-    Log("user " + u.call + " waits");
+    Detail("user " + u.call + " waits");
   }
 }
 
@@ -373,11 +409,58 @@ void HostServer::RemoveDoneUsers(int64_t now) {
     User& u = *users_.Find(id);
     if (u.end == SessionEnd::kNone) u.end = SessionEnd::kLeft;
     Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves (" +
-        SessionEndName(u.end) + ", " + std::to_string((now - u.since) / 1000) + " s)");
+        SessionEndName(u.end) + ", " + std::to_string((now - u.since) / 1000) + " s) from " +
+        u.peer);
     if (u.endsHost) stop_ = true;
     int ext = seats_.RemoveUser(id);
     users_.Remove(id);
     if (ext >= 0) OfferIfFree(ext);
+  }
+}
+
+// ---- Radio users ----
+
+void HostServer::ServeRadio() {
+  if (!agw_) return;
+  agw_->Tick();
+  std::erase_if(radioUsers_, [&](const auto& e) { return users_.Find(e.second) == nullptr; });
+  for (AgwEvent& e : agw_->TakeEvents()) {
+    if (e.kind == AgwEvent::Kind::kLog) {
+      Log(e.text);
+      continue;
+    }
+    if (e.kind == AgwEvent::Kind::kConnected) {
+      // The link says who calls; the call is checked as a TCP user's would be.
+      std::string peer = PrintableTncText(e.text) + " on radio port " + std::to_string(e.port + 1);
+      LogConnection(peer);
+      std::optional<std::string> call = CheckCallSign(e.text);
+      SessionEnd refused = !call ? SessionEnd::kBadCall
+                           : users_.size() >= static_cast<size_t>(o_.maxUsers)
+                               ? SessionEnd::kTooMany
+                               : SessionEnd::kNone;
+      if (refused == SessionEnd::kNone) {
+        radioUsers_[e.link] = AddUser(RadioUserPort(*agw_, e.link), o_.agw, call, peer);
+        continue;
+      }
+      Log("user from " + peer + " refused (" + SessionEndName(refused) + ")");
+      agw_->Send(e.link, o_.agw.ToUser(refused == SessionEnd::kBadCall ? kBadCall : kTooMany));
+      agw_->Disconnect(e.link, /*drain=*/true);
+      continue;
+    }
+    auto it = radioUsers_.find(e.link);
+    if (it == radioUsers_.end() || users_.Find(it->second) == nullptr) continue;
+    int id = it->second;
+    if (e.kind == AgwEvent::Kind::kLeft || e.kind == AgwEvent::Kind::kGone) {
+      // The station disconnected (or the link was lost on the air), or the TNC went away.
+      UserGone(id, e.kind == AgwEvent::Kind::kLeft ? SessionEnd::kLeft : SessionEnd::kGone);
+      radioUsers_.erase(it);
+      continue;
+    }
+    UserBytes(id, e.text);
+    if (User* u = users_.Find(id); u != nullptr && u->lines.size() > kMaxRadioLines) {
+      Log("user " + u->call + " sends more than is handled");
+      UserGone(id);
+    }
   }
 }
 
@@ -436,7 +519,7 @@ void HostServer::OfferIfFree(int extension) {
       seats_.UserIn(extension) >= 0)
     return;
   if (seats_.Offer(extension))
-    Log("extension " + std::to_string(extensions_.Number(extension)) + " free");
+    Detail("extension " + std::to_string(extensions_.Number(extension)) + " free");
 }
 
 // Every free extension takes the user who has waited longest, with a session of their own.
@@ -445,8 +528,8 @@ void HostServer::LetUsersIn() {
     User& u = *users_.Find(seat->user);
     u.phase = UserPhase::kInside;
     u.activeAt = NowMs();
-    Log("user " + u.call + " goes into extension " +
-        std::to_string(extensions_.Number(seat->extension)));
+    Detail("user " + u.call + " goes into extension " +
+           std::to_string(extensions_.Number(seat->extension)));
     extensions_.Call(seat->extension, 1, {}, seat->user,
                      NowMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
   }

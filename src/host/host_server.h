@@ -7,12 +7,15 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/log_writer.h"
+#include "host/agw_link.h"
 #include "host/assignment.h"
 #include "host/extension_socket.h"
 #include "host/extension_table.h"
@@ -31,17 +34,21 @@ class HostServer {
   std::string Open();
   // Runs until SIGINT/SIGTERM, or until the stdio user is done. Returns the exit status.
   int Run();
+  // A line of the sysop's log (log_writer.h), "hophost: " in front; Detail only with -v.
+  void Log(const std::string& text) const;
+  void Detail(const std::string& text) const;
 
   // A user comes in. With `call` known the user goes straight to an extension; without, they
   // are asked for it first. Returns the user's id.
   int AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
               std::optional<std::string> call, std::string peer, bool endsHost = false);
-  // Bytes a user sent, and the end of their input or connection (for ports without descriptors).
+  // Bytes a user sent, and the end of their connection (for ports without descriptors): the
+  // user leaves at once, nothing more reaches them; `why` is kLeft when their side ended it.
   void UserBytes(int id, std::string_view bytes);
-  void UserGone(int id);
+  void UserGone(int id, SessionEnd why = SessionEnd::kGone);
 
  private:
-  enum class Source { kSignal, kExtensionSocket, kTcp, kExtension, kUserIn, kUserOut };
+  enum class Source { kSignal, kExtensionSocket, kTcp, kExtension, kUserIn, kUserOut, kTnc };
   void BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<Source, int>>& who) const;
   void Dispatch(Source source, int id);
   int PollTimeout() const;
@@ -58,24 +65,30 @@ class HostServer {
   bool Done(int id, const User& u, int64_t now) const;
   void RemoveDoneUsers(int64_t now);
 
+  void ServeRadio();  // what the TNC reports: stations come in, send, leave
+
   void HandleExtensionEvents();
   void ExtensionGone(int extension, bool registered);
   void OfferIfFree(int extension);
   void LetUsersIn();
   void HandLinesOver();
 
-  void Log(const std::string& text) const;
+  void LogConnection(const std::string& peer) const;
 
   HostOptions o_;
+  LogWriter log_;
+  bool logging_ = true;  // false where standard error is the stdio user's connection
   ListeningSocket ext_;
   int tcpFd_ = -1;
   int signalFd_ = -1;
   int stdoutFlags_ = -1;  // standard output's flags before the stdio user made it non-blocking
   bool stop_ = false;
 
+  std::unique_ptr<AgwLink> agw_;  // with --agw; outlives the users, whose ports use it
   UserTable users_;
   ExtensionTable extensions_;
   Assignment seats_;
+  std::map<int, int> radioUsers_;  // the TNC's link id -> the user's id
 };
 
 }  // namespace hop

@@ -6,7 +6,8 @@
 // user_ports.h). A user of another kind, such as a radio link of a TNC, plugs in without touching
 // the loop's logic: its port has no descriptors, its Write hands bytes to the link and its Close
 // disconnects it; whoever runs the link adds the user with its call known and reports the link's
-// bytes and its end to the server (HostServer::UserBytes, HostServer::UserGone).
+// bytes and its end to the server (HostServer::UserBytes, HostServer::UserGone). Radio users
+// (radio_port.h) are such users.
 #pragma once
 #include <sys/types.h>
 
@@ -27,8 +28,9 @@ namespace hop {
 enum class SessionEnd {
   kNone,
   kQuit,           // the extension ended the session (the user chose Q)
-  kLeft,           // the user's input ended
-  kGone,           // the connection broke, or the user read nothing for too long
+  kLeft,           // the user's input ended; a radio user: the TNC reports the link disconnected
+  kGone,           // the connection broke (a radio user: the TNC was lost), or the user read
+                   // nothing for too long
   kBadCall,        // no valid call sign in three tries
   kLoginTimeout,   // no valid call sign within --login-timeout
   kIdleTimeout,    // nothing typed inside for --idle-timeout
