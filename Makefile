@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # The project's own builds treat warnings as errors; a plain cmake build does not.
 DEV_FLAGS = -DHOP_WERROR=ON
 
-.PHONY: all setup build demo test test-asan test-release sanitize install package clean bench fuzz fuzz-long
+.PHONY: all setup build demo test test-air test-asan test-release sanitize install package clean bench fuzz fuzz-long
 
 all: build
 
@@ -27,6 +27,11 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The air test alone (two software TNCs on software audio; label air). `make test` runs it too;
+# the Release and sanitizer suites leave it out, as its code paths are the same.
+test-air: build
+	cd $(BUILD) && ctest --output-on-failure -L air
+
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DHOP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(DEV_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
@@ -34,7 +39,7 @@ sanitize: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test-asan: sanitize
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE air
 
 # The optimised build a packager makes (-O3), with the whole suite run against it.
 RELEASE_BUILD ?= build-release
@@ -44,7 +49,7 @@ $(RELEASE_BUILD)/build.ninja:
 
 test-release: setup $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
-	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS) -LE air
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

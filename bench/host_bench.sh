@@ -2,7 +2,9 @@
 # Benchmark (not a test): a remote user's round trip through hophost over loopback (line sent
 # until its whole answer has arrived) for a station report and for a route, on a generated
 # network of 2500 stations, against the same query on the command line (hopwatch started once
-# per query), measured side by side in one run. Usage: bench/host_bench.sh [BUILD_DIR] [ROUNDS]
+# per query), measured side by side in one run. Then the load case: 64 users at once, each
+# running whole dialogues, through 1, 2, 4 and 8 resident viewers, against a lone user.
+# Usage: bench/host_bench.sh [BUILD_DIR] [ROUNDS]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -14,8 +16,10 @@ done
 command -v python3 >/dev/null || { echo "python3 is needed for the remote user"; exit 1; }
 WORK=$(mktemp -d)
 HOST_PID=""
+LOAD_PID=""
 cleanup() {
   [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
+  [ -n "$LOAD_PID" ] && kill "$LOAD_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -31,6 +35,7 @@ BEGIN {
     printf "%-9s,%-9s,OK,9301,  1200\r\n", call(i), call(i + 7) > "'"$WORK"'/Hopwatch.LNK"
   print call(1250) > "'"$WORK"'/report.call"
   print call(0) " " call(150) > "'"$WORK"'/route.calls"
+  print call(1) > "'"$WORK"'/notvia.call"
 }'
 (cd "$WORK" && "$BIN/hopbuild" >/dev/null)
 REPORT=$(cat "$WORK/report.call")
@@ -38,11 +43,12 @@ set -- $(cat "$WORK/route.calls")
 START=$1
 DEST=$2
 
-HOPHOST="$WORK/host.sock" "$BIN/hophost" --port 0 --port-file "$WORK/port" &
+# The logs go to files, out of the benchmark's output.
+HOPHOST="$WORK/host.sock" "$BIN/hophost" --port 0 --port-file "$WORK/port" 2>"$WORK/host.log" &
 HOST_PID=$!
 i=0
 while [ ! -s "$WORK/port" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-(cd "$WORK" && HOPHOST="$WORK/host.sock" "$BIN/hopwatch")
+(cd "$WORK" && HOPHOST="$WORK/host.sock" "$BIN/hopwatch" 2>>"$WORK/viewer.log")
 
 python3 - "$WORK" "$BIN/hopwatch" "$(cat "$WORK/port")" "$ROUNDS" "$REPORT" "$START" "$DEST" <<'PY'
 import os, socket, statistics, subprocess, sys, time
@@ -96,3 +102,52 @@ print(f"2500 stations, 3499 connections, {rounds} rounds each, medians")
 show("station report", remote_report, local_report)
 show("route", remote_route, local_route)
 PY
+
+# The load case. A whole dialogue: station report, prefix search, a route with a not-via item,
+# statistics, quit; each line with the text that ends its answer.
+"${CXX:-c++}" -O2 -std=c++20 -o "$WORK/host_load" bench/host_load.cc
+NOTVIA=$(cat "$WORK/notvia.call")
+MENU="de HOPHOST >"
+printf '%s\t%s\n' call "$MENU" I "$MENU" C "eingeben >" "$REPORT" "$MENU" P "eingeben >" \
+  QQAAB "$MENU" M "$MENU" R "$MENU" S "eingeben >" "$START" "$MENU" E "eingeben >" \
+  "$DEST" "$MENU" N "via >" "$NOTVIA" "$MENU" M "$MENU" S "$MENU" Q - > "$WORK/dialogue"
+
+# load VIEWERS USERS SESSIONS: a fresh hophost with VIEWERS resident viewers; prints
+# "sessions sessions/s p50-ms p99-ms".
+load() {
+  sock="$WORK/load$1.sock"
+  rm -f "$WORK/load.port"
+  HOPHOST=$sock "$BIN/hophost" --port 0 --port-file "$WORK/load.port" --max-users 100 \
+    2>"$WORK/load$1.log" &
+  LOAD_PID=$!
+  i=0
+  while [ ! -s "$WORK/load.port" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+  v=0
+  while [ $v -lt "$1" ]; do
+    (cd "$WORK" && HOPHOST=$sock "$BIN/hopwatch" 2>>"$WORK/viewer.log")
+    v=$((v + 1))
+  done
+  "$WORK/host_load" "$(cat "$WORK/load.port")" "$2" "$3" "$WORK/dialogue"
+  kill "$LOAD_PID"
+  wait "$LOAD_PID" 2>/dev/null || true
+}
+echo
+echo "Load: 64 users at once, 5 whole dialogues each, through 1, 2, 4 and 8 viewers"
+set -- $(load 1 1 40)
+LONE_P50=$3
+LONE_P99=$4
+printf '%-26s %6.1f sessions/s   answer p50 %7.3f ms   p99 %7.3f ms\n' "1 user, 1 viewer" "$2" "$3" "$4"
+for v in 1 2 4 8; do
+  set -- $(load $v 64 5)
+  eval "RATE$v=$2 P50$v=$3 P99$v=$4"
+  printf '%-26s %6.1f sessions/s   answer p50 %7.3f ms   p99 %7.3f ms\n' "64 users, $v viewers" "$2" "$3" "$4"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+for v in 2 4 8; do
+  goal="-"
+  [ $v -eq 4 ] && goal=">= 3"
+  eval "rate=\$RATE$v"
+  printf 'RESULT\tsessions/s 64 users, %d viewers / 1 viewer\t%s\t%s\n' $v "$(ratio "$rate" "$RATE1")" "$goal"
+done
+printf 'RESULT\tanswer p50 64 users 8 viewers / lone user\t%s\t-\n' "$(ratio "$P508" "$LONE_P50")"
+printf 'RESULT\tanswer p99 64 users 8 viewers / lone user\t%s\t<= 5\n' "$(ratio "$P998" "$LONE_P99")"

@@ -37,6 +37,9 @@ unset SPDIR
 step "Sample network copied to $DEMO"
 ls -l "$DEMO"
 
+step "hopbuild --check: both lists checked line by line, nothing written"
+"$BUILD_DIR"/hopbuild --check || failed "check of the sample network"
+
 step "hopbuild: station list and link list compiled into Hopwatch.FST"
 status=0
 "$BUILD_DIR"/hopbuild || status=$?
@@ -47,6 +50,12 @@ ls -l "$DEMO"/Hopwatch.FST
 # ===== Viewer queries ============================================================================
 sh "$ROOT"/scripts/demo_viewer.sh "$BUILD_DIR" "$DEMO"
 sh "$ROOT"/scripts/demo_route.sh "$BUILD_DIR" "$DEMO"
+
+step "hopbuild --check examples/update/beispiel.upd: what the update file would do"
+status=0
+(cd "$ROOT" && "$BUILD_DIR"/hopbuild --check examples/update/beispiel.upd) || status=$?
+echo "(exit status $status: its last line acts on a station removed before)"
+[ "$status" -le 1 ] || failed "dry run of the update file"
 
 step "hopbuild examples/update/beispiel.upd: update file applied to both lists"
 (cd "$ROOT" && "$BUILD_DIR"/hopbuild examples/update/beispiel.upd) || failed "update run"

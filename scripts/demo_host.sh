@@ -49,8 +49,9 @@ done
 port=$(cat "$tmp/port")
 echo "hophost listens on 127.0.0.1:$port, socket $HOPHOST"
 
-# Without parameters hopwatch registers with the host and returns at once, printing nothing.
-"$build/hopwatch"
+# Without parameters hopwatch registers with the host and returns at once, printing nothing;
+# the process that stays logs each session start on its standard error, here a file.
+"$build/hopwatch" 2>"$tmp/viewer.log"
 echo "hopwatch went resident (status $?)"
 
 # The first station line of the list (not a comment) names the call the user asks about.

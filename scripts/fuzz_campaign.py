@@ -21,7 +21,8 @@ import time
 # The slowest targets, whose input holds a whole network with an update file or a map, or a
 # fast-load file with a session's lines: inputs are kept to 2 KiB, which still holds networks
 # of some thirty stations, so that one execution stays in the range of the others.
-MAX_LEN = {"map_fuzz": 2048, "update_lists_fuzz": 2048, "remote_dialogue_fuzz": 2048}
+MAX_LEN = {"map_fuzz": 2048, "update_lists_fuzz": 2048, "remote_dialogue_fuzz": 2048,
+           "check_fuzz": 2048}
 
 
 def parse_log(path):

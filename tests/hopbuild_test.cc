@@ -334,7 +334,9 @@ TEST(HopbuildStationListTest, CapOf3799Stations) {
   EXPECT_EQ(r.status, 0);
   // A dot for the slots 100 ... 3700, the message when slot 3800 is reached, then its dot.
   EXPECT_EQ(r.out,
-            BuildOutput(std::string(37, '.') + "\n\rZu viele Digis !\n" + ".", "", ".", 3799, 2));
+            WithViewerWarning(BuildOutput(std::string(37, '.') + "\n\rZu viele Digis !\n" + ".", "",
+                                          ".", 3799, 2),
+                              3799, 2));
   EXPECT_EQ(d.Fst(), FastFile(expected, {Ln{1, 3799, 0, 0, "2401", 9600, 6},
                                          Ln{3799, 1, 0, 0, "2401", 9600, 6}}));
 }
@@ -561,7 +563,8 @@ TEST(HopbuildLinkListTest, CapOf4649Connections) {
             DosLines(std::vector<std::string>(4649, line)));
     RunResult r = d.Build();
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, BuildOutput("", std::string(92, '.'), "..", 2, 9298));
+    EXPECT_EQ(r.out,
+              WithViewerWarning(BuildOutput("", std::string(92, '.'), "..", 2, 9298), 2, 9298));
     std::vector<Ln> links(4649, Ln{1, 2, 1, 0, "2401", 9600, 6});
     links.insert(links.end(), 4649, Ln{2, 1, 0, 0, "2401", 9600, 6});
     EXPECT_EQ(d.Fst(), FastFile({FullRecord("QQ0A", 0), FullRecord("QQ0B", 1)}, links));

@@ -1,23 +1,22 @@
-// hophost with scripted extensions: what TCP and stdio users receive, one user at a time,
-// bounded lines, broken or hostile peers, and the extension socket's safety.
+// hophost with scripted extensions: what TCP and stdio users receive, one user at a time in each
+// of several extensions, timeouts, bounded lines, broken or hostile peers, and the extension
+// socket's safety.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
+#include <cstring>
+#include <set>
 
 #include "host_harness.h"
 
 namespace hop::test {
 namespace {
 
-// Greets with a prompt, echoes each line, ends the session on "Q\r".
-FakeExtension::Reply EchoScript(const EntryFrame& e) {
-  if (e.Slot == 1) return {{Text("\rHallo\r"), Text("\r%c de %y >", 1)}, 0};
-  if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
-  return {{Text("\rEcho " + e.Text), Text("%c>", 1)}, 0};
-}
-
 const char kAsk[] = "Bitte Rufzeichen eingeben: ";
 const char kGreeting[] = "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >";
+const char kBusy[] =
+    "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r\n";
 
 TEST(HophostUsers, TcpUserRunsAWholeSessionWithConvertedText) {
   HostFixture h;
@@ -192,6 +191,7 @@ TEST(HophostRobustness, GarbageFramesEndOnlyThatConnection) {
       std::string("\x03\x01\x00\x01", 4),      // an entry call, host to viewer only
       std::string(100000, 'x'),
   };
+  std::vector<uint16_t> answers;
   for (const std::string& g : garbage) {
     int fd = ConnectHostSocket(h.socket());
     ASSERT_GE(fd, 0);
@@ -202,22 +202,51 @@ TEST(HophostRobustness, GarbageFramesEndOnlyThatConnection) {
     EXPECT_LE(read(fd, &c, 1), 0);  // closed by the host (a reset when input was left unread)
     close(fd);
   }
-  // A second registration while one is active is refused; the install check still answers.
+  // A connection registers once: a second DF00h on it is refused; the install check still
+  // answers.
   int fd = ConnectHostSocket(h.socket());
-  WriteFrame(fd, CallFrame{kInstallCheck, std::nullopt});
-  ReadResult check = ReadFrame(fd, 5000);
-  ASSERT_EQ(check.status, ReadStatus::kFrame);
-  EXPECT_EQ(std::get<AnswerFrame>(check.frame).AX, kHostPresent);
-  WriteFrame(fd, CallFrame{kRegister, RegistrationRecord{}});
-  ReadResult reg = ReadFrame(fd, 5000);
-  ASSERT_EQ(reg.status, ReadStatus::kFrame);
-  EXPECT_NE(std::get<AnswerFrame>(reg.frame).AX, kHostPresent);
+  for (uint16_t ax : {kInstallCheck, kRegister, kRegister, kInstallCheck}) {
+    CallFrame call{ax, std::nullopt};
+    if (ax == kRegister) call.Record = RegistrationRecord{};
+    WriteFrame(fd, call);
+    ReadResult r = ReadFrame(fd, 5000);
+    ASSERT_EQ(r.status, ReadStatus::kFrame);
+    answers.push_back(std::get<AnswerFrame>(r.frame).AX);
+  }
+  EXPECT_EQ(answers, (std::vector<uint16_t>{kHostPresent, kHostPresent, 0, kHostPresent}));
   close(fd);
 
   TcpUser u(h.port);
   u.Send("QQ1ABC\rX\r");
   ASSERT_TRUE(u.ReadUntil("Echo X"));
   EXPECT_TRUE(h.host->Running());
+}
+
+// The calls after DF00h belong to the connection whose record the host took: from a connection
+// that has not registered, DF01h and DF05h are refused, and it never becomes a place for users.
+TEST(HophostRobustness, CallsOfAConnectionWithoutARegistrationAreRefused) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  ASSERT_TRUE(ext.registered());
+  int fd = ConnectHostSocket(h.socket());
+  std::vector<uint16_t> answers;
+  for (uint16_t ax : {kHostCallDF05, kHostCallDF01, kInstallCheck, kHostCallDF02, kHostCallDF05}) {
+    WriteFrame(fd, CallFrame{ax, std::nullopt});
+    ReadResult r = ReadFrame(fd, 5000);
+    ASSERT_EQ(r.status, ReadStatus::kFrame);
+    answers.push_back(std::get<AnswerFrame>(r.frame).AX);
+  }
+  EXPECT_EQ(answers, (std::vector<uint16_t>{0, 0, kHostPresent, kHostPresent, 0}));
+  // Users still reach the registered viewer, and only it: a second user waits for it.
+  TcpUser u(h.port), second(h.port);
+  u.Send("QQ1ABC\rX\r");
+  ASSERT_TRUE(u.ReadUntil("Echo X"));
+  second.Send("QQ2XYZ\r");
+  ASSERT_TRUE(second.ReadUntil(kBusy));
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 200), 0);  // no entry call reached the other connection
+  close(fd);
+  EXPECT_EQ(ext.entries().size(), 2u);
 }
 
 TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
@@ -236,7 +265,7 @@ TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
   ASSERT_TRUE(early.ReadToEnd());
   EXPECT_NE(early.got.find("kein Programm angemeldet"), std::string::npos);
   close(fd);
-  // The host notices the close in its own time; until then a new registration is refused.
+  // The next extension registers beside the abandoned one (gone once the host notices).
   std::unique_ptr<FakeExtension> ext;
   ASSERT_TRUE(WaitFor([&] {
     ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);
@@ -326,6 +355,260 @@ TEST(HophostUsers, SeventeenthUserIsSentAway) {
   }));
 }
 
+const char kLoginTimeout[] =
+    "\r\nZeit abgelaufen: kein g\xC3\xBCltiges Rufzeichen erhalten. Die Verbindung wird "
+    "beendet.\r\n";
+const char kIdleTimeout[] =
+    "\r\nZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r\n";
+
+// An idle host sleeps in poll: a user inside who types nothing costs no CPU time, over TCP and
+// on standard input and output.
+TEST(HophostTimeouts, IdleHostWithAUserInsideSleeps) {
+  auto idleShare = [](pid_t pid) { return CpuShareOver(pid, 3000); };
+  {
+    HostFixture h;
+    FakeExtension ext(h.socket(), EchoScript);
+    TcpUser u(h.port);
+    u.Send("QQ1ABC\r");
+    ASSERT_TRUE(u.ReadUntil(kGreeting));
+    EXPECT_LT(idleShare(h.host->pid()), 0.1);
+    u.Send("X\r");
+    ASSERT_TRUE(u.ReadUntil("Echo X"));
+  }
+  TempDir dir;
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  Process host(Binary("hophost"), {"--stdio", "QQ1ABC", "--wait", "10"},
+               {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
+  FakeExtension ext(dir / "host.sock", EchoScript);
+  ASSERT_TRUE(ext.registered());
+  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 1; }));
+  EXPECT_LT(idleShare(host.pid()), 0.1);
+  close(in[1]);  // the user leaves; the host ends with them
+  EXPECT_EQ(host.Wait(), 0);
+  close(out[0]);
+}
+
+// A TCP user who gives no valid call sign within --login-timeout is told and closed, also one
+// who keeps typing wrong ones; their places in the user table come free.
+TEST(HophostTimeouts, UserWithoutACallSignIsToldAndClosed) {
+  HostFixture h({"--login-timeout", "1", "--max-users", "2"});
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser silent(h.port), wrong(h.port);
+  ASSERT_TRUE(silent.ReadUntil(kAsk));
+  ASSERT_TRUE(wrong.ReadUntil(kAsk));
+  wrong.Send("bad call\r");
+  TcpUser third(h.port);
+  ASSERT_TRUE(third.ReadToEnd());
+  EXPECT_EQ(third.got, "Zu viele Benutzer. Bitte versuchen Sie es sp\xC3\xA4ter wieder.\r\n");
+  int64_t start = NowMs();
+  ASSERT_TRUE(silent.ReadToEnd(5000));
+  ASSERT_TRUE(wrong.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - start, 500);
+  EXPECT_EQ(silent.got, std::string(kAsk) + kLoginTimeout);
+  EXPECT_EQ(wrong.got,
+            std::string(kAsk) + "Ung\xC3\xBCltiges Rufzeichen.\r\n" + kAsk + kLoginTimeout);
+  // A user who gave a call sign in time stays past the login timeout.
+  TcpUser in(h.port);
+  in.Send("QQ1ABC\r");
+  ASSERT_TRUE(in.ReadUntil(kGreeting));
+  usleep(1500000);
+  in.Send("X\r");
+  ASSERT_TRUE(in.ReadUntil("Echo X"));
+  EXPECT_EQ(ext.entries().size(), 2u);
+}
+
+// The user inside who types nothing for --idle-timeout is told and leaves as if they had gone:
+// the extension is told nothing (its session simply ends), and the next waiting user comes in
+// with a fresh session. Waiting is not being idle: the clock of a user runs only inside.
+TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
+  HostFixture h({"--idle-timeout", "2"});
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser a(h.port), b(h.port);
+  a.Send("QQ1ABC\r");
+  ASSERT_TRUE(a.ReadUntil(kGreeting));
+  b.Send("QQ2XYZ\r");
+  ASSERT_TRUE(b.ReadUntil(kBusy));
+  b.Send("ahead\r");
+  // A keeps typing for 3 seconds: not idle, and B waits all that time.
+  for (int i = 0; i < 6; ++i) {
+    usleep(500000);
+    a.Send("X\r");
+  }
+  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 7; }));
+  int64_t quiet = NowMs();
+  ASSERT_TRUE(a.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - quiet, 1500);
+  std::string echoes;
+  for (int i = 0; i < 6; ++i) echoes += "\r\nEcho X\r\nQQ1ABC>";
+  EXPECT_EQ(a.got, std::string(kAsk) + kGreeting + echoes + kIdleTimeout);
+  ASSERT_TRUE(b.ReadUntil("Echo ahead\r\nQQ2XYZ>"));
+  int64_t inside = NowMs();
+  EXPECT_EQ(b.got, std::string(kAsk) + kBusy +
+                       "\r\nHallo\r\n\r\nQQ2XYZ de QQ9HH >\r\nEcho ahead\r\nQQ2XYZ>");
+  ASSERT_TRUE(b.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - inside, 1500);
+  std::vector<EntryFrame> seen = ext.entries();
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_EQ(seen[7], (EntryFrame{1, ""}));  // nothing on A's behalf: B's session start
+  EXPECT_EQ(seen[8], (EntryFrame{2, "ahead\r"}));
+}
+
+// Bytes the kernel holds in the send queue of the TCP connection from local port `from` to
+// local port `to` (both on 127.0.0.1), from /proc/net/tcp; -1 when there is no such connection.
+long TcpSendQueue(int from, int to) {
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X 0100007F:%04X", from, to);
+  std::string table = ReadFile("/proc/net/tcp");
+  size_t at = table.find(want);
+  if (at == std::string::npos) return -1;
+  // "local rem st tx_queue:rx_queue": tx_queue stands after the state's two hex digits.
+  return std::strtol(table.c_str() + at + std::strlen(want) + 4, nullptr, 16);
+}
+
+// Several extensions register at once, each with a number of its own. Each user goes into a free
+// one (the one free longest first) and gets only that one's answers; when all are busy users
+// wait, first come first served, for the next that comes free.
+TEST(HophostManyViewers, UsersGoToFreeViewersAndWaitInTurnWhenAllAreBusy) {
+  HostFixture h;
+  FakeExtension a(h.socket(), NamedEcho("A"));
+  FakeExtension b(h.socket(), NamedEcho("B"));
+  FakeExtension c(h.socket(), NamedEcho("C"));
+  ASSERT_TRUE(a.registered() && b.registered() && c.registered());
+  std::set<int> numbers = {a.number(), b.number(), c.number()};
+  EXPECT_EQ(numbers.size(), 3u);
+  std::vector<std::unique_ptr<TcpUser>> u;
+  const char* calls[] = {"QQ1AAA", "QQ1BBB", "QQ1CCC", "QQ1DDD", "QQ1EEE"};
+  for (int i = 0; i < 3; ++i) {
+    u.push_back(std::make_unique<TcpUser>(h.port));
+    u[i]->Send(std::string(calls[i]) + "\r");
+    ASSERT_TRUE(u[i]->ReadUntil(std::string(calls[i]) + ">"));
+  }
+  EXPECT_EQ(u[0]->got, std::string(kAsk) + "\r\nA\r\nQQ1AAA>");
+  EXPECT_EQ(u[1]->got, std::string(kAsk) + "\r\nB\r\nQQ1BBB>");
+  EXPECT_EQ(u[2]->got, std::string(kAsk) + "\r\nC\r\nQQ1CCC>");
+  for (int i = 3; i < 5; ++i) {
+    u.push_back(std::make_unique<TcpUser>(h.port));
+    u[i]->Send(std::string(calls[i]) + "\r");
+    ASSERT_TRUE(u[i]->ReadUntil(kBusy));
+  }
+  u[4]->Send("late\r");
+  u[3]->Send("early\r");
+  // Lines go to each user's own extension.
+  for (int i = 0; i < 3; ++i) u[i]->Send("x\r");
+  ASSERT_TRUE(u[0]->ReadUntil("A x\r\nQQ1AAA>"));
+  ASSERT_TRUE(u[2]->ReadUntil("C x\r\nQQ1CCC>"));
+  ASSERT_TRUE(u[1]->ReadUntil("B x\r\nQQ1BBB>"));
+  // B comes free: the user who waited longest goes into it; the other goes on waiting.
+  u[1]->Send("Q\r");
+  ASSERT_TRUE(u[1]->ReadToEnd());
+  ASSERT_TRUE(u[3]->ReadUntil("B early\r\nQQ1DDD>"));
+  EXPECT_EQ(u[3]->got, std::string(kAsk) + kBusy + "\r\nB\r\nQQ1DDD>\r\nB early\r\nQQ1DDD>");
+  EXPECT_EQ(u[4]->got, std::string(kAsk) + kBusy);
+  // A user who just goes away frees their extension as well, with nothing else happening.
+  u[2]->Close();
+  ASSERT_TRUE(u[4]->ReadUntil("C late\r\nQQ1EEE>"));
+  EXPECT_EQ(u[4]->got, std::string(kAsk) + kBusy + "\r\nC\r\nQQ1EEE>\r\nC late\r\nQQ1EEE>");
+  // Each extension saw whole sessions of its own users only.
+  EXPECT_EQ(b.entries(),
+            (std::vector<EntryFrame>{{1, ""}, {2, "x\r"}, {2, "Q\r"}, {1, ""}, {2, "early\r"}}));
+  EXPECT_EQ(c.entries(), (std::vector<EntryFrame>{{1, ""}, {2, "x\r"}, {1, ""}, {2, "late\r"}}));
+}
+
+// One extension that goes away takes only its own user with it: the other users go on, and
+// those waiting go to the extensions that are left.
+TEST(HophostManyViewers, AViewerThatGoesAffectsOnlyItsOwnUser) {
+  HostFixture h;
+  auto a = std::make_unique<FakeExtension>(h.socket(), NamedEcho("A"));
+  FakeExtension b(h.socket(), NamedEcho("B"));
+  TcpUser first(h.port), second(h.port), third(h.port);
+  first.Send("QQ1AAA\r");
+  ASSERT_TRUE(first.ReadUntil("QQ1AAA>"));
+  second.Send("QQ1BBB\r");
+  ASSERT_TRUE(second.ReadUntil("QQ1BBB>"));
+  third.Send("QQ1CCC\r");
+  ASSERT_TRUE(third.ReadUntil(kBusy));
+  a->Stop();
+  ASSERT_TRUE(first.ReadToEnd());
+  EXPECT_EQ(first.got, std::string(kAsk) + "\r\nA\r\nQQ1AAA>" +
+                           "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird "
+                           "beendet.\r\n");
+  second.Send("y\r");
+  ASSERT_TRUE(second.ReadUntil("B y\r\nQQ1BBB>"));
+  EXPECT_EQ(third.got, std::string(kAsk) + kBusy);  // still waiting, not sent away
+  second.Send("Q\r");
+  ASSERT_TRUE(third.ReadUntil("\r\nB\r\nQQ1CCC>"));
+  EXPECT_TRUE(h.host->Running());
+}
+
+// A user whose session is over but who reads nothing any more does not keep a place in the user
+// table for ever: what the connection cannot take within a few seconds is dropped with it.
+TEST(HophostTimeouts, LeavingUserWhoReadsNothingIsDroppedInTime) {
+  HostFixture h({"--max-users", "1"});
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
+    FakeExtension::Reply r;  // 255 kB for every other line
+    for (int i = 0; i < 1000; ++i) r.outputs.push_back(Text(std::string(254, 'x') + "\r"));
+    return r;
+  });
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(h.port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  int mine = ntohs(a.sin_port);
+  ASSERT_EQ(send(fd, "QQ1ABC\r", 7, MSG_NOSIGNAL), 7);
+  // Lines until the connection takes no more: the rest of the last answer waits in the host.
+  long queued = -1;
+  for (size_t lines = 1; lines < 40; ++lines) {
+    ASSERT_EQ(send(fd, "X\r", 2, MSG_NOSIGNAL), 2);
+    ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == lines + 1; }));
+    usleep(100000);
+    long now = TcpSendQueue(h.port, mine);
+    if (now == queued) break;
+    queued = now;
+  }
+  ASSERT_GT(queued, 0);
+  ASSERT_EQ(send(fd, "Q\r", 2, MSG_NOSIGNAL), 2);
+  ASSERT_TRUE(h.LogSays("user QQ1ABC leaves (quit", 15000));
+  close(fd);
+  TcpUser next(h.port);
+  ASSERT_TRUE(next.ReadUntil(kAsk));
+}
+
+// The stdio user's session ends the host; so does its idle timeout, with status 0.
+TEST(HophostTimeouts, IdleStdioUserEndsTheHost) {
+  TempDir dir;
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  Process host(Binary("hophost"), {"--stdio", "QQ1ABC", "--wait", "10", "--idle-timeout", "1"},
+               {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
+  close(in[0]);
+  close(out[1]);
+  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
+  FakeExtension ext(dir / "host.sock", EchoScript);
+  EXPECT_EQ(host.Wait(5000), 0);
+  std::string got;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(got,
+            "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r\rHallo\r\rQQ1ABC de "
+            "HOPHOST >\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r");
+  close(in[1]);
+  close(out[0]);
+}
+
 TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   TempDir dir;
   std::string sock = dir / "s.sock";
@@ -364,6 +647,134 @@ TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hophost: " + plain + " exists and is not a socket; not replacing it\n");
   EXPECT_EQ(ReadFile(plain), "keep me");
+}
+
+// Arguments for /usr/bin/unshare that run `program` with /tmp replaced by `fakeTmp` (a bind
+// mount in a mount namespace of its own), so that a test can prepare /tmp/hophost-<uid>.
+std::vector<std::string> UnderFakeTmp(const std::string& fakeTmp, const std::string& program,
+                                      const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-m",    "sh",   "-c", "mount --bind \"$0\" /tmp && exec \"$@\"",
+                                  fakeTmp, program};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+const char kUnshare[] = "/usr/bin/unshare";
+
+// A /tmp of the test's own with a data directory /tmp/data in it that hopwatch finds.
+struct FakeTmp {
+  FakeTmp() {
+    mkdir(tmp.c_str(), 0700);
+    chmod(tmp.c_str(), 01777);
+    mkdir((tmp + "/data").c_str(), 0700);
+    WriteFile(tmp + "/data/Hopwatch.STN", "QQ0AA    ,1,OK,9310,DI,FN,RM,,1200,,,,\r\n");
+    WriteFile(tmp + "/data/Hopwatch.LNK", "");
+    test::Run(Binary("hopbuild"), {}, tmp + "/data");
+  }
+  std::string own() const { return tmp + "/hophost-" + std::to_string(getuid()); }
+  // hopwatch without parameters, as seen from inside.
+  RunResult Viewer() const {
+    return RunLeavingBackground(kUnshare, UnderFakeTmp(tmp, Binary("hopwatch"), {}),
+                                {{"DIGIDATA", "/tmp/data"}}, dir.path(), "viewer");
+  }
+  TempDir dir;
+  std::string tmp = dir / "tmp";
+};
+
+// Without HOPHOST and XDG_RUNTIME_DIR the socket lives in /tmp/hophost-<uid>/, a directory that
+// hophost makes with mode 0700; the viewer finds the host there.
+TEST(HophostSocket, DefaultSocketLivesInAPrivateDirectory) {
+  if (geteuid() != 0 || !FileExists(kUnshare)) GTEST_SKIP() << "needs root for a /tmp of its own";
+  FakeTmp t;
+  Process host(
+      kUnshare,
+      UnderFakeTmp(t.tmp, Binary("hophost"), {"--port", "0", "--port-file", "/tmp/port", "-v"}), {},
+      t.dir / "log");
+  ASSERT_TRUE(WaitFor([&] { return FileExists(t.tmp + "/port"); }));
+  struct stat st {};
+  ASSERT_EQ(lstat(t.own().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(lstat((t.own() + "/hophost.sock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  RunResult viewer = t.Viewer();
+  EXPECT_EQ(viewer.status, 0);
+  EXPECT_EQ(viewer.out, "");  // registered and resident
+  EXPECT_TRUE(WaitFor(
+      [&] { return ReadFile(t.dir / "log").find("extension registered") != std::string::npos; }));
+}
+
+// Anything another user could have put at /tmp/hophost-<uid> first: hophost refuses to start
+// with a clear message and leaves it alone; the viewer never connects to a socket in it and runs
+// as a command-line program.
+TEST(HophostSocket, SquattedSocketDirectoryIsRefusedByBothPrograms) {
+  if (geteuid() != 0 || !FileExists(kUnshare)) GTEST_SKIP() << "needs root for a /tmp of its own";
+  const std::string tail =
+      "; not using it for the socket (remove it, or name another socket with HOPHOST or "
+      "--socket)\n";
+  const std::string inside = "/tmp/hophost-" + std::to_string(getuid());
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& place, const std::string& tmp)> squat;
+    std::string why;
+  } cases[] = {
+      {"a file", [](const std::string& p, const std::string&) { WriteFile(p, "squat"); },
+       " is not a directory"},
+      {"another user's directory",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0700);
+         chown(p.c_str(), 65534, 65534);
+       },
+       " belongs to user 65534, not to user 0"},
+      {"a directory everybody may write to",
+       [](const std::string& p, const std::string&) {
+         mkdir(p.c_str(), 0700);
+         chmod(p.c_str(), 0777);
+       },
+       " may be written by other users (mode 0777)"},
+      {"a symbolic link to a private directory",
+       [](const std::string& p, const std::string& tmp) {
+         mkdir((tmp + "/elsewhere").c_str(), 0700);
+         symlink((tmp + "/elsewhere").c_str(), p.c_str());
+       },
+       " is not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTmp t;
+    c.squat(t.own(), t.tmp);
+    struct stat before {};
+    ASSERT_EQ(lstat(t.own().c_str(), &before), 0);
+    Process host(kUnshare, UnderFakeTmp(t.tmp, Binary("hophost"), {"--port", "0"}), {},
+                 t.dir / "log");
+    EXPECT_EQ(host.Wait(5000), 1);
+    EXPECT_EQ(ReadFile(t.dir / "log"), "hophost: " + inside + c.why + tail);
+    struct stat after {};
+    ASSERT_EQ(lstat(t.own().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(ReadFile(t.own()), "squat");
+    }
+    // A listener planted in the place: the viewer must not speak to it.
+    int planted = -1;
+    struct stat dir {};
+    if (stat(t.own().c_str(), &dir) == 0 && S_ISDIR(dir.st_mode)) {
+      planted = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::snprintf(a.sun_path, sizeof a.sun_path, "%s/hophost.sock", t.own().c_str());
+      ASSERT_EQ(bind(planted, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(listen(planted, 4), 0);
+    }
+    RunResult viewer = t.Viewer();
+    EXPECT_EQ(viewer.status, 0);
+    EXPECT_NE(viewer.out.find("Anleitung:"), std::string::npos);
+    if (planted >= 0) {
+      EXPECT_LT(accept(planted, nullptr, nullptr), 0);  // nobody connected
+      close(planted);
+    }
+  }
 }
 
 // The socket's mode keeps other users out; a peer of another user that gets through all the
@@ -423,6 +834,15 @@ TEST(HophostOptions, UsageErrorsAndHelp) {
        "hophost: bad value for --tcp-eol: crcr\nTry hophost --help.\n"},
       {{"--bogus"}, 2, "hophost: unknown option: --bogus\nTry hophost --help.\n"},
       {{"--port", "0", "--listen", "localhost"}, 1, "hophost: not an IPv4 address: localhost\n"},
+      {{"--port", "0", "--max-users", "0"},
+       2,
+       "hophost: bad value for --max-users: 0\nTry hophost --help.\n"},
+      {{"--port", "0", "--login-timeout", "0"},
+       2,
+       "hophost: bad value for --login-timeout: 0\nTry hophost --help.\n"},
+      {{"--port", "0", "--idle-timeout", "-1"},
+       2,
+       "hophost: bad value for --idle-timeout: -1\nTry hophost --help.\n"},
   };
   for (const auto& c : cases) {
     RunResult r = test::Run(Binary("hophost"), c.args, dir.path(), {{"HOPHOST", dir / "s"}});

@@ -10,14 +10,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +44,42 @@ inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000) {
     usleep(10000);
   }
   return ready();
+}
+
+// CPU time (user and system) a process has used so far, in milliseconds; -1 when it is gone.
+inline long ProcCpuMs(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return -1;
+  // After the command's ")": state is field 3, utime and stime are fields 14 and 15.
+  std::vector<std::string> fields;
+  size_t pos = at + 2;
+  while (pos < stat.size() && fields.size() < 13) {
+    size_t end = stat.find(' ', pos);
+    fields.push_back(stat.substr(pos, end - pos));
+    pos = end == std::string::npos ? stat.size() : end + 1;
+  }
+  if (fields.size() < 13) return -1;
+  long ticks = std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// A "Vm..." figure of /proc/PID/status in kB, -1 when absent.
+inline long ProcStatusKb(pid_t pid, const std::string& field) {
+  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return -1;
+  return std::atol(status.c_str() + at + field.size() + 2);
+}
+
+// How many descriptors a process holds open.
+inline int ProcFdCount(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
 }
 
 // A program running in the background; SIGKILLed when the object goes.
@@ -127,6 +166,13 @@ class TcpUser {
   }
   ~TcpUser() { Close(); }
   bool connected() const { return fd_ >= 0; }
+  // The local end's port: the host's log names the user by it.
+  int localPort() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
   void Send(const std::string& bytes) {
     if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
@@ -243,12 +289,52 @@ inline OutputFrame Text(const std::string& text, uint8_t cl = 0) {
   return OutputFrame{bh, 0, cl, text};
 }
 
-// hophost on a free loopback port with its socket in a temporary folder.
+// Greets with a prompt, echoes each line, ends the session on "Q\r".
+inline FakeExtension::Reply EchoScript(const EntryFrame& e) {
+  if (e.Slot == 1) return {{Text("\rHallo\r"), Text("\r%c de %y >", 1)}, 0};
+  if (e.Text == "Q\r") return {{Text("\r73\r")}, 1};
+  return {{Text("\rEcho " + e.Text), Text("%c>", 1)}, 0};
+}
+
+// An echo that names the extension that answers.
+inline FakeExtension::Script NamedEcho(const std::string& name) {
+  return [name](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 1) return {{Text("\r" + name + "\r"), Text("%c>", 1)}, 0};
+    if (e.Text == "Q\r") return {{Text("\r73 " + name + "\r")}, 1};
+    return {{Text("\r" + name + " " + e.Text), Text("%c>", 1)}, 0};
+  };
+}
+
+// The share of the wall time a process spends on a CPU over the next `ms` milliseconds.
+inline double CpuShareOver(pid_t pid, int ms) {
+  long cpu = ProcCpuMs(pid);
+  int64_t start = NowMs();
+  usleep(static_cast<useconds_t>(ms) * 1000);
+  return double(ProcCpuMs(pid) - cpu) / double(NowMs() - start);
+}
+
+// A log as the tests compare it: the time stamp in front of each line becomes "T", and the
+// seconds of a session "#".
+inline std::string MaskLog(const std::string& log) {
+  static const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d .*");
+  static const std::regex seconds(", \\d+ s\\)");
+  std::string masked;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = std::min(log.find('\n', at), log.size());
+    std::string line = log.substr(at, end - at);
+    if (std::regex_match(line, stamp)) line = "T " + line.substr(20);
+    masked += line + (end < log.size() ? "\n" : "");
+    at = end + 1;
+  }
+  return std::regex_replace(masked, seconds, ", # s)");
+}
+
+// hophost on a free loopback port with its socket in a temporary folder; with -v unless told.
 class HostFixture {
  public:
-  explicit HostFixture(std::vector<std::string> extraArgs = {}) {
-    std::vector<std::string> args = {"--port", "0",     "--port-file", dir / "port",
-                                     "--call", "QQ9HH", "-v"};
+  explicit HostFixture(std::vector<std::string> extraArgs = {}, bool verbose = true) {
+    std::vector<std::string> args = {"--port", "0", "--port-file", dir / "port", "--call", "QQ9HH"};
+    if (verbose) args.push_back("-v");
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     host = std::make_unique<Process>(Binary("hophost"), args, Env{{"HOPHOST", socket()}},
                                      dir / "host.log");

@@ -1,12 +1,15 @@
 // hopwatch resident behind hophost, with real processes: registration and going resident,
-// whole remote sessions over TCP, one user at a time, memory over many sessions, and a viewer
-// that is killed while a user is inside. Also: a host refusing one of the five calls.
+// whole remote sessions over TCP, one user at a time in each viewer, several viewers at once,
+// memory over many sessions, and a viewer that is killed while a user is inside. Also: a host
+// refusing one of the five calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 
 #include "host_harness.h"
 
@@ -69,10 +72,8 @@ class Resident {
   }
   ~Resident() {
     host.host->Kill();
-    // The viewer ends once the host's socket closes; wait for that, bounded.
-    if (viewerPid > 0) {
-      EXPECT_TRUE(WaitFor([&] { return !Alive(viewerPid); }));
-    }
+    // The viewers end once the host's socket closes; wait for that, bounded.
+    for (pid_t pid : viewerPids) EXPECT_TRUE(WaitFor([&] { return !Alive(pid); }));
   }
   // Starts hopwatch without parameters: it must go resident at once, printing nothing. The
   // resident viewer keeps its standard error (viewerErr()) for the reports of failed queries.
@@ -86,12 +87,37 @@ class Resident {
                                        host.dir.path(), "viewer");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    ASSERT_TRUE(host.LogSays("extension registered"));
-    std::string log = host.log();
+    std::string log;
+    ASSERT_TRUE(WaitFor([&] {
+      log = host.log();
+      return Count(log, "extension registered") == viewerPids.size() + 1;
+    }));
     size_t at = log.rfind(", pid ");
     viewerPid = std::atoi(log.c_str() + at + 6);
     ASSERT_GT(viewerPid, 0);
+    viewerPids.push_back(viewerPid);
+    size_t number = log.rfind("number ", at) + 7;
+    viewerNumber = log.substr(number, at - number);
+    // By the time the started process returns, the one that stays has logged its registration.
+    EXPECT_EQ(MaskLog(r.err), "T hopwatch: registered as extension " + viewerNumber +
+                                  " with the host at " + host.socket() + " (pid " +
+                                  std::to_string(viewerPid) + ", data " + host.dir.path() + "/)\n");
+  }
+  // The viewer's log as written, time stamps masked.
+  std::string ViewerLog() const { return MaskLog(ReadFile(viewerErr())); }
+  // Its errors: the lines that are not the viewer's own events (registration, session starts).
+  std::string ViewerErrors() const {
+    std::string errors;
+    std::istringstream lines(ViewerLog());
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("T hopwatch: "))
+        errors += line.substr(line.starts_with("T ") ? 2 : 0) + "\n";
+    return errors;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
   }
   std::string viewerErr() const { return host.dir / "viewer.err"; }
   long RssKb() const {
@@ -102,7 +128,9 @@ class Resident {
     return -1;
   }
   HostFixture host;
-  pid_t viewerPid = 0;
+  pid_t viewerPid = 0;  // the last one started
+  std::vector<pid_t> viewerPids;
+  std::string viewerNumber;  // the last one's registration number
 };
 
 TEST(Resident, WholeSessionOverTcp) {
@@ -159,6 +187,275 @@ TEST(Resident, EachUserGetsAFreshSessionAndOnlyOneIsInside) {
   second.Send("QQ1ABC\rQ\r");
   ASSERT_TRUE(second.ReadToEnd());
   EXPECT_EQ(second.got, kAsk + kGreeting + kFirstMain + kFarewell);
+}
+
+// A user timed out in the middle of a route input leaves the viewer as one who went away does:
+// the next user's session starts afresh (main menu, first prompt, no route kept).
+TEST(Resident, IdleUserIsToldAndTheNextSessionStartsAfresh) {
+  Resident r({"--tcp-charset", "cp437", "--tcp-eol", "cr", "--idle-timeout", "1"});
+  r.GoResident();
+  TcpUser first(r.host.port);
+  first.Send("QQ1ABC\rR\rS\rQQ0AA\rS\r");
+  ASSERT_TRUE(first.ReadToEnd(5000));
+  EXPECT_EQ(first.got, kAsk + kGreeting + kFirstMain + kRoute + "\rStart-Call eingeben >" + kRoute +
+                           "\rStart-Call eingeben >" +
+                           "\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird "
+                           "beendet.\r");
+  TcpUser next(r.host.port);
+  next.Send("QQ1ABC\rR\rE\rQ\r");
+  ASSERT_TRUE(next.ReadToEnd());
+  EXPECT_EQ(next.got, kAsk + kGreeting + kFirstMain + kRoute + "\rZuerst Start-Call eingeben!" +
+                          kRoute + kFarewell);
+}
+
+// ---- Several viewers ----
+
+// A whole dialogue: a station report, a prefix search, a route with a not-via item, the
+// statistics, and quit. Each step is a line and the answer to it, written out by hand.
+struct DialogueStep {
+  std::string line;
+  std::string answer;
+};
+std::vector<DialogueStep> WholeDialogue(const std::string& call) {
+  std::string me = "\r" + call + " de QQ9HH >";
+  std::string info = "\r(C)all (F)req (L)oc (P)refix (H)elp (Q)uit (M)ain" + me;
+  std::string main = "\r(I)nfo (R)oute (H)elp (S)tat (Q)uit" + me;
+  std::string route = "\r(S)tart (E)nd (N)ot_Via (H)elp (Q)uit (M)ain" + me;
+  std::string summary = " - Linkl\x84nge nicht bestimmbar - Entfernung nicht bestimmbar\r";
+  return {
+      {call, kGreeting + "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit" + me},
+      {"I", info},
+      {"C", "\rRufzeichen eingeben >"},
+      {"qq9zz",
+       "\rInformationen zu QQ9ZZ    (in Betrieb)  Stand: 10/93\r"
+       "Typ: Digipeater ,  Software: Flexnet ,  Hardware: RMNC\r"
+       "Locator: unbekannt\r"
+       "QTH: Berg ,  Infos: Info\r"
+       "Benutzer-Frequenzen: \r  438.300 duplex    1200 Baud\r" +
+           info},
+      {"P", "\rPrefix eingeben >"},
+      {"qq0",
+       "\rSuche nach Pr\x84"
+       "fix: QQ0      \r\rQQ0AA, QQ0BB, QQ0CC\r" +
+           info},
+      {"M", main},
+      {"R", route},
+      {"S", "\rStart-Call eingeben >"},
+      {"QQ0AA", route},
+      {"E", "\rZiel-Call eingeben >"},
+      {"QQ0CC",
+       "\rRoute von QQ0AA nach QQ0CC\r\rQQ0AA <9600> QQ0BB <9600> QQ0CC\r\r"
+       "Qualit\x84t: 95%" +
+           summary + route},
+      {"N", "\rNicht routen via >"},
+      {"QQ0BB",
+       "\rRoute von QQ0AA nach QQ0CC\rnicht via QQ0BB; \r\rQQ0AA <1200> QQ0CC\r\r"
+       "Qualit\x84t: 90%" +
+           summary + route},
+      {"M", main},
+      {"S",
+       "\rAnzahl der Eintr\x84ge: 4 (max: 2500) - Anzahl der Links: 6 (max: 7000) \r"
+       "Freier Speicher: noch # Bytes \r" +
+           main},
+      {"Q", kFarewell},
+  };
+}
+const std::string kBusyNotice =
+    "Das Programm ist gerade belegt. Bitte warten Sie, Sie kommen gleich an die Reihe.\r";
+
+// The transcript of `steps` as a user sees it, the free memory masked.
+std::string Transcript(const std::vector<DialogueStep>& steps, size_t from = 0) {
+  std::string t = from == 0 ? kAsk : "";
+  for (size_t i = from; i < steps.size(); ++i) t += steps[i].answer;
+  return t;
+}
+
+// Reads until the answer to step `i` has come (to the end of the connection for the last step).
+bool AwaitAnswer(TcpUser& u, const std::vector<DialogueStep>& steps, size_t i, int timeoutMs) {
+  if (i + 1 == steps.size()) return u.ReadToEnd(timeoutMs);
+  const std::string& answer = steps[i].answer;
+  std::string end = answer.substr(answer.size() - std::min<size_t>(answer.size(), 24));
+  auto done = [&] {
+    return u.got.size() >= end.size() &&
+           u.got.compare(u.got.size() - end.size(), end.size(), end) == 0;
+  };
+  int64_t until = NowMs() + timeoutMs;
+  while (!done())
+    if (NowMs() >= until || !u.ReadUntil(end, static_cast<int>(until - NowMs()), u.got.size()))
+      return done();
+  return true;
+}
+
+// Runs steps [from, to) of a dialogue: line by line, each sent once the answer to the one
+// before has come, or all at once (typed ahead). False when an answer did not come in time.
+bool RunSteps(TcpUser& u, const std::vector<DialogueStep>& steps, size_t from, size_t to,
+              bool typedAhead, int timeoutMs = 20000) {
+  if (typedAhead) {
+    std::string all;
+    for (size_t i = from; i < to; ++i) all += steps[i].line + "\r";
+    u.Send(all);
+    return AwaitAnswer(u, steps, to - 1, timeoutMs);
+  }
+  for (size_t i = from; i < to; ++i) {
+    u.Send(steps[i].line + "\r");
+    if (!AwaitAnswer(u, steps, i, timeoutMs)) return false;
+  }
+  return true;
+}
+
+// From the host's log: nobody waited while a viewer was free. A user told to wait found every
+// free viewer taken by users ahead of them, and after a round of the server loop that let users
+// in ("goes into", "leaves"), no viewer stayed free while somebody waited when the next user
+// came in ("comes in", "waits": what the loop read).
+std::string WaitedWhileAViewerWasFree(const std::string& log) {
+  std::set<std::string> free;
+  std::vector<std::string> waiting;  // came in, not yet inside
+  auto word = [](const std::string& l, size_t n) {
+    std::istringstream w(l);
+    std::string s;
+    for (size_t i = 0; i <= n; ++i) w >> s;
+    return s;
+  };
+  bool afterRound = false;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(0, line.find("hophost: "));  // the time stamp
+    if (line.find(" comes in ") != std::string::npos) {
+      if (afterRound && !free.empty() && !waiting.empty())
+        return "a viewer stayed free while users waited, before: " + line;
+      waiting.push_back(word(line, 2));
+      afterRound = false;
+    } else if (line.ends_with(" waits")) {
+      if (free.size() > waiting.size() - 1) return "waits while a viewer is free: " + line;
+    } else if (line.ends_with(" free")) {
+      free.insert(word(line, 2));  // taken in the next round at the latest
+      afterRound = false;
+    } else if (line.find(" goes into extension ") != std::string::npos) {
+      free.erase(word(line, 6));
+      std::erase(waiting, word(line, 2));
+      afterRound = true;
+    } else if (line.find(" leaves (") != std::string::npos) {
+      std::erase(waiting, word(line, 2));
+      afterRound = true;
+    } else if (line.find(" gone (") != std::string::npos) {
+      free.erase(word(line, 2));
+    }
+  }
+  return "";
+}
+
+// hopwatch started four times in the data directory gives four registrations; 32 users at once,
+// each running a whole dialogue, are all served, each with the transcript of the same dialogue
+// run alone.
+TEST(Resident, ThirtyTwoUsersAtOnceThroughFourViewers) {
+  Resident r({"--tcp-charset", "cp437", "--tcp-eol", "cr", "--max-users", "32"});
+  for (int i = 0; i < 4; ++i) r.GoResident();
+  std::set<std::string> numbers;
+  std::istringstream log(r.host.log());
+  for (std::string line; std::getline(log, line);)
+    if (line.find("extension registered, number ") != std::string::npos)
+      numbers.insert(line.substr(line.find("number ")));
+  EXPECT_EQ(numbers.size(), 4u);
+  auto call = [](int i) { return "QQ7U" + std::to_string(10 + i); };
+  // Alone first.
+  for (int i = 0; i < 32; ++i) {
+    TcpUser u(r.host.port);
+    std::vector<DialogueStep> steps = WholeDialogue(call(i));
+    ASSERT_TRUE(RunSteps(u, steps, 0, steps.size(), false)) << MaskMemory(u.got);
+    ASSERT_EQ(MaskMemory(u.got), Transcript(steps)) << i;
+  }
+  // Then all at once: half line by line, half typed ahead.
+  std::vector<std::string> got(32);
+  std::vector<std::thread> users;
+  for (int i = 0; i < 32; ++i)
+    users.emplace_back([&, i] {
+      TcpUser u(r.host.port);
+      std::vector<DialogueStep> steps = WholeDialogue(call(i));
+      RunSteps(u, steps, 0, steps.size(), i % 2 == 1);
+      got[i] = MaskMemory(u.got);
+    });
+  for (auto& t : users) t.join();
+  int waited = 0;
+  for (int i = 0; i < 32; ++i) {
+    std::string alone = Transcript(WholeDialogue(call(i)));
+    // A user who found all four busy was told so once, right after the call-sign prompt.
+    if (got[i].compare(kAsk.size(), kBusyNotice.size(), kBusyNotice) == 0) {
+      ++waited;
+      got[i].erase(kAsk.size(), kBusyNotice.size());
+    }
+    EXPECT_EQ(got[i], alone) << i;
+  }
+  EXPECT_GE(waited, 1);
+  EXPECT_EQ(r.host.log().find("refused"), std::string::npos);
+  EXPECT_EQ(WaitedWhileAViewerWasFree(r.host.log()), "");
+}
+
+// A viewer killed while its user is inside: that user is told, the other user's session goes on
+// unharmed, and the user waiting goes into the viewer that is left.
+TEST(Resident, ViewerKilledWhileOthersServe) {
+  Resident r({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
+  r.GoResident();
+  r.GoResident();
+  std::vector<DialogueStep> a = WholeDialogue("QQ7AAA"), b = WholeDialogue("QQ7BBB"),
+                            c = WholeDialogue("QQ7CCC");
+  TcpUser ua(r.host.port), ub(r.host.port), uc(r.host.port);
+  ASSERT_TRUE(RunSteps(ua, a, 0, 4, false));
+  ASSERT_TRUE(RunSteps(ub, b, 0, 4, false));
+  uc.Send("QQ7CCC\r");
+  ASSERT_TRUE(uc.ReadUntil(kBusyNotice));
+  // The viewer of QQ7AAA, from the log.
+  std::string log = r.host.log();
+  size_t at = log.find("user QQ7AAA goes into extension ");
+  ASSERT_NE(at, std::string::npos);
+  std::string number = log.substr(at + 32, log.find('\n', at) - at - 32);
+  size_t reg = log.find("extension registered, number " + number + ", pid ");
+  ASSERT_NE(reg, std::string::npos);
+  pid_t pid = std::atoi(log.c_str() + log.find(", pid ", reg) + 6);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(ua.ReadToEnd());
+  EXPECT_EQ(MaskMemory(ua.got),
+            Transcript({a.begin(), a.begin() + 4}) +
+                "\rDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r");
+  EXPECT_EQ(uc.got, kAsk + kBusyNotice);  // still waiting: the other viewer is busy
+  ASSERT_TRUE(RunSteps(ub, b, 4, b.size(), false));
+  EXPECT_EQ(MaskMemory(ub.got), Transcript(b));
+  ASSERT_TRUE(RunSteps(uc, c, 1, c.size(), true));
+  EXPECT_EQ(MaskMemory(uc.got), kAsk + kBusyNotice + Transcript(c, 0).substr(kAsk.size()));
+  EXPECT_TRUE(r.host.host->Running());
+}
+
+// hophost's memory and descriptors stay flat over 2000 sessions spread over four viewers.
+TEST(Resident, HostStaysFlatOver2000SessionsOnFourViewers) {
+  Resident r({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
+  for (int i = 0; i < 4; ++i) r.GoResident();
+  pid_t host = r.host.host->pid();
+  auto sessions = [&](int count) {
+    std::vector<std::thread> users;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 4; ++t)
+      users.emplace_back([&] {
+        for (int i = 0; i < count / 4; ++i) {
+          TcpUser u(r.host.port);
+          u.Send("QQ1ABC\rI\rC\rQQ9ZZ\rQ\r");
+          if (!u.ReadToEnd(10000) || u.got.find(kFarewell) == std::string::npos) ++failed;
+        }
+      });
+    for (auto& t : users) t.join();
+    return failed.load();
+  };
+  ASSERT_EQ(sessions(200), 0);
+  [[maybe_unused]] long rss = ProcStatusKb(host, "VmRSS");
+  int fds = ProcFdCount(host);
+  ASSERT_EQ(sessions(1800), 0);
+  EXPECT_TRUE(WaitFor([&] { return ProcFdCount(host) == fds; }))
+      << fds << " -> " << ProcFdCount(host);
+#if !(defined(__SANITIZE_ADDRESS__) || HOP_HAS_FEATURE(address_sanitizer))
+  EXPECT_LT(ProcStatusKb(host, "VmRSS") - rss, 256) << rss << " kB before";
+#endif
+  // Spread over all four.
+  std::string log = r.host.log();
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_GE(Resident::Count(log, "goes into extension " + std::to_string(n) + "\n"), 200u) << n;
 }
 
 TEST(Resident, UtfEightAndCrLfByDefault) {
@@ -268,7 +565,50 @@ TEST(Resident, ASessionAnswersFromTheDataOfItsStart) {
 
   std::string next = Session(r, "QQ1ABC\rI\rC\rQQ0BB\rQ\r");
   EXPECT_NE(next.find("QTH: Tal ,  Infos: Neu\r"), std::string::npos) << next;
-  EXPECT_EQ(ReadFile(r.viewerErr()), "");
+  EXPECT_EQ(r.ViewerErrors(), "");
+}
+
+// The resident viewer's log: its registration, each session start with the load's result (the
+// counts, or which load error), and its end when the host goes.
+TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
+  Resident r;
+  const std::string dir = r.host.dir.path();
+  r.GoResident();
+  std::string logged = "T hopwatch: registered as extension 1 with the host at " + r.host.socket() +
+                       " (pid " + std::to_string(r.viewerPid) + ", data " + dir + "/)\n";
+  EXPECT_EQ(r.ViewerLog(), logged);
+  const std::string start = "T hopwatch: extension 1: session start: ";
+  EXPECT_TRUE(Session(r, "QQ1ABC\rQ\r").ends_with(kFarewell));
+  logged += start + "OK, 4 stations, 6 links\n";
+  EXPECT_EQ(r.ViewerLog(), logged);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string result;
+  } cases[] = {
+      {"lists newer", [&] { SetMtime(dir + "/Hopwatch.STN", 4000000000L); },
+       "load error 2: Hopwatch.FST is not newer than the lists"},
+      {"damaged",
+       [&] {
+         WriteFile(dir + "/Hopwatch.FST", "xx");
+         SetMtime(dir + "/Hopwatch.FST", 4100000000L);
+       },
+       "load error 6: inconsistent data, or none"},
+      {"missing", [&] { ASSERT_EQ(unlink((dir + "/Hopwatch.FST").c_str()), 0); },
+       "load error 1: Hopwatch.FST not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_NE(Session(r, "QQ1ABC\r").find("Programm kann nicht gestartet werden."),
+              std::string::npos);
+    logged += start + c.result + "\n";
+    EXPECT_EQ(r.ViewerLog(), logged);
+  }
+  r.host.host->Kill();
+  ASSERT_TRUE(WaitFor([&] { return !Alive(r.viewerPid); }));
+  EXPECT_EQ(r.ViewerLog(),
+            logged + "T hopwatch: extension 1: ends: the host closed the connection\n");
 }
 
 // A query that meets an I/O error ends that user's session with one line that says why, in
@@ -335,7 +675,7 @@ TEST(Resident, RuntimeErrorEndsTheSessionNotTheViewer) {
     c.make();
     EXPECT_EQ(Session(r, c.lines + "S\rQ\r"), c.before + cannot + c.toUser);
     logged += c.logged;
-    EXPECT_EQ(ReadFile(r.viewerErr()), logged);
+    EXPECT_EQ(r.ViewerErrors(), logged);
     EXPECT_TRUE(Alive(r.viewerPid));
     c.undo();
     std::string again = Session(r, c.lines + "Q\r");
@@ -462,14 +802,16 @@ TEST(Resident, NoHostAtAllRunsAsCommandLineProgram) {
   EXPECT_NE(run.out.find("Anleitung:"), std::string::npos);
 }
 
-// A host that takes one registration and then hands the connection to `script`.
-void WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+// A host that takes one registration and then hands the connection to `script`; what the
+// viewer wrote.
+RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+  RunResult run;
   std::string sock = r.host.dir / "raw.sock";
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   listen(listener, 1);
   std::thread registrar([&] {
     int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -480,11 +822,12 @@ void WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script
     script(c);
     close(c);
   });
-  RunResult run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
   registrar.join();
   close(listener);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+  return run;
 }
 
 // The connection ends when `fd` reports end of file within the time.
@@ -496,21 +839,26 @@ bool ClosedByPeer(int fd) {
 }
 
 TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
-  const std::vector<std::string> garbage = {
-      std::string("\x03\x01\x00\x09", 4),                     // slot 9
-      std::string("\x03\xFF\xFF", 3),                         // announces more than any frame holds
-      std::string("\x02\x09\x00", 3) + std::string(9, '\0'),  // an answer nobody asked for
-      std::string("\x03\x03\x00\x02\x05X", 6),                // a text shorter than its length byte
-      std::string("\x07\x00\x00", 3),                         // unknown type
+  const std::string malformed = "a malformed frame from the host";
+  const std::pair<std::string, std::string> garbage[] = {
+      {std::string("\x03\x01\x00\x09", 4), malformed},  // slot 9
+      {std::string("\x03\xFF\xFF", 3), malformed},      // announces more than any frame holds
+      {std::string("\x02\x09\x00", 3) + std::string(9, '\0'),
+       "a frame from the host out of place"},                // an answer nobody asked for
+      {std::string("\x03\x03\x00\x02\x05X", 6), malformed},  // a text shorter than its length byte
+      {std::string("\x07\x00\x00", 3), malformed},           // unknown type
   };
-  for (const std::string& g : garbage) {
+  for (const auto& [bytes, why] : garbage) {
+    const std::string& g = bytes;  // a lambda takes no structured binding in every compiler
     Resident r;
     bool closed = false;
-    WithRegisteredViewer(r, [&](int fd) {
+    RunResult run = WithRegisteredViewer(r, [&](int fd) {
       WriteAllBytes(fd, g);
       closed = ClosedByPeer(fd);
     });
     EXPECT_TRUE(closed) << testing::PrintToString(g);
+    // On a pipe, without time stamps; the error is the viewer's last line.
+    EXPECT_TRUE(run.err.ends_with("\nhopwatch: extension 1: ends: " + why + "\n")) << run.err;
   }
 }
 

@@ -67,7 +67,10 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
                                        host.dir.path(), "viewer");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    // The process that stays logged its registration before the started one returned.
+    EXPECT_TRUE(MaskLog(r.err).starts_with(
+        "T hopwatch: registered as extension 1 with the host at " + host.socket() + " (pid "))
+        << r.err;
     TcpUser u(host.port);
     u.Send("QQ1ABC\rQ\r");
     ASSERT_TRUE(u.ReadToEnd());

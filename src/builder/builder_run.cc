@@ -1,5 +1,7 @@
 #include "builder/builder_run.h"
 
+#include "builder/check_lists.h"
+#include "builder/check_run.h"
 #include "builder/list_commit.h"
 #include "builder/read_link_list.h"
 #include "builder/read_station_list.h"
@@ -26,6 +28,7 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
     t.out.Write("                     Hopwatch.STN und Hopwatch.LNK neu\n");
     throw ProgramExit{0, ""};
   }
+  if (args.raw.size() == 1) RefuseDataFileAsUpdate(t.out, t.files, args.raw[0], args.text[0]);
   // Taken only now: a run that prints its usage text touches nothing, and the wait line of a run
   // that has to wait stands under the banner.
   DataDirLock lock = LockDataDir(t.files.DataDir, t.out, t.lockWait);
@@ -57,14 +60,28 @@ void ShowBuilderStatistics(BuilderTables& t) {
   t.out.Write("\n");
 }
 
+void WarnAboutViewerCapacity(BuilderTables& t) {
+  if (t.StationCount <= kViewerStations && t.LinkCount <= kViewerLinkRecords) return;
+  t.out.Write(
+      "Warnung: HOPWATCH l\x84"
+      "dt h\x94"
+      "chstens " +
+      std::to_string(kViewerStations) + " Eintr\x84ge und " + std::to_string(kViewerLinkRecords) +
+      " Links - diese Daten haben " + std::to_string(t.StationCount) + " Eintr\x84ge und " +
+      std::to_string(t.LinkCount) + " Links.\n");
+}
+
 int BuilderMain(const BuilderArgs& args, const DataDirPlaces& places, MemoryBudget& budget,
                 OutputSink& out, std::chrono::milliseconds lockWait) {
   try {
-    BuilderTables t(FindDataFiles(places), budget, out);
+    DataFiles files = FindDataFiles(places);
+    if (IsCheckCall(args)) return RunCheck(args, files, budget, out, lockWait);
+    BuilderTables t(std::move(files), budget, out);
     t.lockWait = lockWait;
     out.Write("\n" + BuilderBanner() + "\n");
     RunBuilder(t, args);
     ShowBuilderStatistics(t);
+    if (args.raw.empty()) WarnAboutViewerCapacity(t);
     out.Write("\n");
     return t.listWriteStatus;
   } catch (const ProgramExit& e) {

@@ -21,6 +21,9 @@ std::string BuilderBanner();
 void RunBuilder(BuilderTables& t, const BuilderArgs& args);
 // Builder form of the statistics.
 void ShowBuilderStatistics(BuilderTables& t);
+// After the statistics of a build: one line when the viewer will refuse what was built (more
+// than 2500 entries or 7000 link records).
+void WarnAboutViewerCapacity(BuilderTables& t);
 
 // The whole run. Writes everything to out (messages of a program end included) and returns the
 // exit status. lockWait: how long to wait for another run to leave the data directory.

@@ -29,16 +29,6 @@ uint8_t TypeOf(const BuilderTables& t, int16_t station) {
   return t.stations[static_cast<size_t>(station)].Type;
 }
 
-// A baud number of a change: nullopt when not valid (also empty, not finite, or out of the signed
-// 32-bit range once the fraction is dropped).
-std::optional<double> ChangedBaud(std::string_view text) {
-  std::optional<double> x = ParseDecimalNumber(text);
-  if (!x || !std::isfinite(*x)) return std::nullopt;
-  double whole = std::trunc(*x);
-  if (whole > 2147483647.0 || whole < -2147483648.0) return std::nullopt;
-  return x;
-}
-
 // Status letters of a change: O P T D W I; anything else keeps the old code.
 void ChangeLinkStatus(std::string_view rest, uint8_t& status) {
   if (!rest.empty() && std::string_view("OPTDWI").find(rest[0]) != std::string_view::npos)
@@ -46,6 +36,14 @@ void ChangeLinkStatus(std::string_view rest, uint8_t& status) {
 }
 
 }  // namespace
+
+std::optional<double> ValidBaudNumber(std::string_view text) {
+  std::optional<double> x = ParseDecimalNumber(text);
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  double whole = std::trunc(*x);
+  if (whole > 2147483647.0 || whole < -2147483648.0) return std::nullopt;
+  return x;
+}
 
 bool ChangeLink(BuilderTables& t, const std::string& line) {
   std::string rest = Upcased(RemoveBlanks(EntryText(line)));
@@ -59,7 +57,7 @@ bool ChangeLink(BuilderTables& t, const std::string& line) {
   ChangeLinkStatus(rest, link.Status);
   TakeField(rest);
   if (std::string stand = TakeField(rest); !stand.empty()) link.Stand = FitText(stand, 4);
-  std::optional<double> x = ChangedBaud(rest);
+  std::optional<double> x = ValidBaudNumber(rest);
   if (x) link.Baud = static_cast<int32_t>(std::trunc(*x));
   if (x == kWireBaud) {
     link.Baud = 9600;

@@ -2,11 +2,18 @@
 // whose connections are stored as two records each, before the table is sorted. The ends are
 // looked up in the sorted station table of the run.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "builder/builder_tables.h"
 
 namespace hop {
+
+// A baud number of a link line: nullopt when it is not valid (also empty, not finite, or out of
+// the signed 32-bit range once the fraction is dropped), where a change keeps the old rate and
+// the link reader takes 1200.
+std::optional<double> ValidBaudNumber(std::string_view text);
 
 // "AL:"/"ML:" line: changes the connection between the two calls in both directions (the
 // records stored last); false when one of the calls or the connection is unknown.

@@ -148,15 +148,27 @@ bool ValidFor(const DataFiles& files, const std::vector<CommitEntry>& entries) {
   return true;
 }
 
-// The renames of a valid record; a rename done before the kill is not done again.
-void CompleteCommit(const DataFiles& files) {
+// The entries of the directory's record when it is valid for the directory; `present` tells
+// whether there is a record at all.
+std::optional<std::vector<CommitEntry>> ReadRecord(const DataFiles& files, bool& present) {
   const std::string record = RecordPath(files);
   struct stat st;
-  if (::lstat(record.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  present = ::lstat(record.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (!present) return std::nullopt;
   std::optional<std::string> bytes = ReadSmallFile(record, kMaxRecordSize);
   std::optional<std::vector<CommitEntry>> entries;
   if (bytes) entries = DecodeCommitRecord(*bytes);
-  if (entries && ValidFor(files, *entries)) {
+  if (entries && !ValidFor(files, *entries)) entries.reset();
+  return entries;
+}
+
+// The renames of a valid record; a rename done before the kill is not done again.
+void CompleteCommit(const DataFiles& files) {
+  const std::string record = RecordPath(files);
+  bool present;
+  std::optional<std::vector<CommitEntry>> entries = ReadRecord(files, present);
+  if (!present) return;
+  if (entries) {
     std::vector<std::string> targets;
     for (const CommitEntry& e : *entries) {
       std::string temp = TemporaryName(e.target, e.suffix);
@@ -259,6 +271,22 @@ std::string CommitTarget(const DataFiles& files, ListKind kind) {
   const std::string& list =
       kind == ListKind::kStations ? files.StationFileName : files.LinkFileName;
   return AbsolutePath(ReplacementTarget(list));
+}
+
+std::optional<PendingCommit> FindPendingCommit(const DataFiles& files) {
+  bool present;
+  std::optional<std::vector<CommitEntry>> entries = ReadRecord(files, present);
+  if (!present) return std::nullopt;
+  PendingCommit pending;
+  pending.record = RecordPath(files);
+  pending.valid = entries.has_value();
+  if (entries) {
+    for (const CommitEntry& e : *entries) {
+      std::string temp = TemporaryName(e.target, e.suffix);
+      if (IsRegularFile(temp)) pending.lists.push_back({e.kind, temp});
+    }
+  }
+  return pending;
 }
 
 void TidyDataDir(const DataFiles& files) {

@@ -45,6 +45,21 @@ std::optional<std::vector<CommitEntry>> DecodeCommitRecord(std::string_view byte
 // The absolute path that the list of that kind is written at, as the record names it.
 std::string CommitTarget(const DataFiles& files, ListKind kind);
 
+// The commit record of a killed update run, as the next run will complete it: `valid` when it
+// is valid for this directory, and then the lists it will put in place (the temporary files
+// still there, each to become its list).
+struct PendingCommit {
+  struct List {
+    ListKind kind;
+    std::string path;  // the temporary file
+  };
+  std::string record;  // its path
+  bool valid = false;
+  std::vector<List> lists;
+};
+// nullopt when the directory holds no commit record. Reads only.
+std::optional<PendingCommit> FindPendingCommit(const DataFiles& files);
+
 // What a run does under the lock before it reads anything: completes the renames of a valid
 // commit record left by a killed run and removes the record (a record that is not valid for
 // this directory is removed without a rename); then removes the temporary files of the programs'

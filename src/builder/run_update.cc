@@ -1,5 +1,9 @@
 #include "builder/run_update.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include "builder/link_updates.h"
@@ -26,29 +30,22 @@ struct PassOperations {
   std::function<void(BuilderTables&, const std::string&)> remove;
 };
 
-// Ends the run because the update file cannot be opened; `why` completes the first line. The
-// status is the error number of the open: the run did not do what it was asked.
-[[noreturn]] void StopForUpdateFile(BuilderTables& t, const std::string& displayName,
-                                    std::string_view why, int err) {
-  t.out.Write("\n Update-File " + displayName + std::string(why) + "\n");
-  t.out.Write(" Programm vorzeitig beendet.\n\n");
-  throw ProgramExit{err, ""};
-}
-
 // One pass over the whole file; the line counter runs on across both passes (signed 16-bit).
 void RunPass(BuilderTables& t, TextFileReader& reader, int16_t& lineCounter,
-             const PassOperations& ops) {
-  while (true) {
+             const PassOperations& ops, const UpdateLineWatch* watch) {
+  for (int lineNo = 1;; ++lineNo) {
     std::string line = reader.ReadLine();
     lineCounter = static_cast<int16_t>(lineCounter + 1);
     if (lineCounter % 100 == 0) t.out.Write(".");
     if (!IsCommentLine(line)) {
       line = WithoutLeadingBlanks(line);
       if (IsUpdateLineOfKind(line, ops.kind)) {
+        if (watch) watch->before(lineNo, line);
         if (line[0] == 'D')
           ops.remove(t, line);
         else if (!ops.change(t, line))
           ops.add(t, line);
+        if (watch) watch->after(lineNo, line);
       }
     }
     if (reader.AtEnd()) return;
@@ -73,8 +70,57 @@ bool StationListHoldsMore(const BuilderTables& t) {
 
 }  // namespace
 
+void StopForUpdateFile(OutputSink& out, const std::string& displayName, std::string_view why,
+                       int err) {
+  out.Write("\n Update-File " + displayName + std::string(why) + "\n");
+  out.Write(" Programm vorzeitig beendet.\n\n");
+  throw ProgramExit{err, ""};
+}
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool SameNameInAnyCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+void RefuseDataFileAsUpdate(OutputSink& out, const DataFiles& files, const std::string& fileName,
+                            const std::string& displayName) {
+  struct Role {
+    std::string path;
+    std::string_view name, what;
+  };
+  const Role roles[] = {
+      {files.StationFileName, kStationListName, "die Stationsliste"},
+      {files.LinkFileName, kLinkListName, "die Linkliste"},
+      {files.FileName(kFastFileName), kFastFileName, "die Datentabelle"},
+  };
+  auto baseName = [](std::string_view path) {
+    size_t slash = path.rfind('/');
+    return path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  };
+  for (const Role& r : roles) {
+    // The list named as found in the data directory.
+    std::string list = std::string(r.what) + " " + std::string(baseName(r.path));
+    if (SameFile(fileName, r.path))
+      StopForUpdateFile(out, displayName, " ist " + list + " und kein Update-File.", EINVAL);
+    if (SameNameInAnyCase(baseName(fileName), r.name))
+      StopForUpdateFile(out, displayName, " hei\xE1t wie " + list + " und ist kein Update-File.",
+                        EINVAL);
+  }
+}
+
 void RunStationPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
-                    int16_t& lineCounter) {
+                    int16_t& lineCounter, const UpdateLineWatch* watch) {
   WriteStageLine(t.out, "Digipeater laden ");
   ReadStationList(t);
   if (StationListHoldsMore(t)) StopForFullStationTable(t, t.StationCount + 1);
@@ -82,21 +128,21 @@ void RunStationPass(BuilderTables& t, const std::string& fileName, const std::st
   WriteStageLine(t.out, "Digi-Update bearbeiten ");
   TextFileReader reader;
   if (int err = reader.Open(fileName); err != 0) ThrowRuntimeError(err, "open", displayName);
-  RunPass(t, reader, lineCounter, {'S', ChangeStation, AddStation, RemoveStations});
+  RunPass(t, reader, lineCounter, {'S', ChangeStation, AddStation, RemoveStations}, watch);
 }
 
 void RunLinkPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
-                 int16_t& lineCounter) {
+                 int16_t& lineCounter, const UpdateLineWatch* watch) {
   WriteStageLine(t.out, "Linktabelle aufbauen ");
   ReadLinkList(t);
   TextFileReader reader;
   if (int err = reader.Open(fileName); err != 0)
-    StopForUpdateFile(t, displayName,
+    StopForUpdateFile(t.out, displayName,
                       " kann nicht ge\x94"
                       "ffnet werden.",
                       err);
   WriteStageLine(t.out, "Link-Update bearbeiten ");
-  RunPass(t, reader, lineCounter, {'L', ChangeLink, AddLink, RemoveLink});
+  RunPass(t, reader, lineCounter, {'L', ChangeLink, AddLink, RemoveLink}, watch);
 }
 
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName) {
@@ -104,7 +150,7 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
   // pass alone and the link updates would be lost; the reader takes regular files only.
   TextFileReader reader;
   if (int err = reader.Open(fileName); err != 0)
-    StopForUpdateFile(t, displayName, " kann nicht bearbeitet werden.", err);
+    StopForUpdateFile(t.out, displayName, " kann nicht bearbeitet werden.", err);
   reader.Close();
 
   int16_t lineCounter = 0;

@@ -1,6 +1,7 @@
 // RunUpdate: applies an update file to the station list and the link list, in a station pass
 // and a link pass over the file, and writes both lists anew.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "builder/builder_tables.h"
@@ -14,13 +15,32 @@ namespace hop {
 // status.
 void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string& displayName);
 
+// Ends the run because the update file cannot be used; `why` completes the first line
+// (" kann nicht bearbeitet werden."). The status is err: the run did not do what it was asked.
+[[noreturn]] void StopForUpdateFile(OutputSink& out, const std::string& displayName,
+                                    std::string_view why, int err);
+
+// An update file that is one of the data files (the station list, the link list or the
+// fast-load file: the same file, or a file of the same name in any letter case) would rewrite the
+// lists from themselves: it is refused with StopForUpdateFile and EINVAL, before anything is
+// written.
+void RefuseDataFileAsUpdate(OutputSink& out, const DataFiles& files, const std::string& fileName,
+                            const std::string& displayName);
+
+// Watches the update lines of a pass as they are applied (the dry run of hopbuild --check):
+// `before` and `after` around each update line of the pass's kind, with the line's number in the
+// file and the line without its leading blanks.
+struct UpdateLineWatch {
+  std::function<void(int, const std::string&)> before, after;
+};
+
 // The two passes of RunUpdate without the writing, each with its stage lines: the station pass
 // reads the station list and applies the station lines (the table is not yet sorted); the link
 // pass, after SwitchToLinkTable, reads the link list against the station table and applies the
 // link lines (not yet sorted). lineCounter runs on from the station pass into the link pass.
 void RunStationPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
-                    int16_t& lineCounter);
+                    int16_t& lineCounter, const UpdateLineWatch* watch = nullptr);
 void RunLinkPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,
-                 int16_t& lineCounter);
+                 int16_t& lineCounter, const UpdateLineWatch* watch = nullptr);
 
 }  // namespace hop

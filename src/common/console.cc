@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/cp437_unicode.h"
 #include "common/program_exit.h"
+#include "common/utf8_line.h"
 
 namespace hop {
 namespace {

@@ -2,16 +2,22 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace hop {
 namespace {
+
+constexpr char kSocketName[] = "hophost.sock";
+
+std::string DefaultSocketDir() { return "/tmp/hophost-" + std::to_string(getuid()); }
 
 int64_t NowMs() {
   timespec ts{};
@@ -45,7 +51,27 @@ ReadStatus ReadExactly(int fd, uint8_t* out, size_t n, int64_t deadline) {
 std::string HostSocketPath(const std::function<std::optional<std::string>(const char*)>& getenv) {
   if (auto v = getenv("HOPHOST")) return *v;
   if (auto v = getenv("XDG_RUNTIME_DIR")) return *v + "/hophost.sock";
-  return "/tmp/hophost-" + std::to_string(getuid()) + ".sock";
+  return DefaultSocketDir() + "/" + kSocketName;
+}
+
+std::string PrivateSocketDirOf(const std::string& socketPath) {
+  std::string dir = DefaultSocketDir();
+  return socketPath == dir + "/" + kSocketName ? dir : std::string();
+}
+
+std::string CheckPrivateSocketDir(const std::string& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+  if (st.st_uid != geteuid())
+    return dir + " belongs to user " + std::to_string(st.st_uid) + ", not to user " +
+           std::to_string(geteuid());
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return dir + " may be written by other users (mode " + mode + ")";
+  }
+  return {};
 }
 
 std::string HostSocketPathFromEnvironment() {
@@ -54,6 +80,12 @@ std::string HostSocketPathFromEnvironment() {
     if (v == nullptr || *v == '\0') return std::nullopt;
     return std::string(v);
   });
+}
+
+int ConnectTrustedHostSocket(const std::string& path) {
+  std::string dir = PrivateSocketDirOf(path);
+  if (!dir.empty() && !CheckPrivateSocketDir(dir).empty()) return -1;
+  return ConnectHostSocket(path);
 }
 
 int ConnectHostSocket(const std::string& path) {

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+
+#include "util/e2e.h"
 
 namespace hop {
 namespace {
 
 TEST(HostSocketPath, EnvironmentFirstThenRuntimeDirThenTmp) {
   using Vars = std::map<std::string, std::string>;
-  std::string tmp = "/tmp/hophost-" + std::to_string(getuid()) + ".sock";
+  std::string dir = "/tmp/hophost-" + std::to_string(getuid());
+  std::string tmp = dir + "/hophost.sock";
   struct Case {
     Vars vars;
     std::string path;
@@ -27,6 +31,44 @@ TEST(HostSocketPath, EnvironmentFirstThenRuntimeDirThenTmp) {
       return it->second;
     };
     EXPECT_EQ(HostSocketPath(get), c.path);
+  }
+  // Only the last default lies in the private directory that both programs check.
+  EXPECT_EQ(PrivateSocketDirOf(tmp), dir);
+  EXPECT_EQ(PrivateSocketDirOf("/run/user/7/hophost.sock"), "");
+  EXPECT_EQ(PrivateSocketDirOf(dir + "/other.sock"), "");
+}
+
+TEST(CheckPrivateSocketDir, OnlyOwnDirectoriesNobodyElseMayWriteTo) {
+  test::TempDir t;
+  std::string uid = std::to_string(geteuid());
+  struct Case {
+    std::string name;
+    mode_t mode;  // 0: a regular file
+    std::string why;
+  } cases[] = {
+      {"private", 0700, ""},
+      {"readable", 0755, ""},
+      {"group", 0770, " may be written by other users (mode 0770)"},
+      {"everybody", 01777, " may be written by other users (mode 1777)"},
+      {"file", 0, " is not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string path = t / c.name;
+    if (c.mode == 0) {
+      test::WriteFile(path, "");
+    } else {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    }
+    EXPECT_EQ(CheckPrivateSocketDir(path), c.why.empty() ? "" : path + c.why) << c.name;
+  }
+  ASSERT_EQ(symlink((t / "private").c_str(), (t / "link").c_str()), 0);
+  EXPECT_EQ(CheckPrivateSocketDir(t / "link"), t / "link" + " is not a directory");
+  EXPECT_EQ(CheckPrivateSocketDir(t / "none"), t / "none" + ": No such file or directory");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((t / "private").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(CheckPrivateSocketDir(t / "private"),
+              t / "private" + " belongs to user 65534, not to user " + uid);
   }
 }
 

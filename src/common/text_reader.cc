@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/byte_scan.h"
 #include "common/program_exit.h"
+#include "common/utf8_line.h"
 
 namespace hop {
 namespace {
@@ -35,6 +37,37 @@ int OpenTextFile(const std::string& path, int& fd) {
     fd = -1;
   }
   return err;
+}
+
+// A line is kept up to this many bytes: 255 characters of UTF-8 take at most four bytes each.
+constexpr size_t kMaxLineBytes = 4 * kMaxLineLength;
+
+// Sixteen bytes at a time (a vector of the compiler, whatever the machine), the last piece
+// overlapping the one before it; short lines word by word.
+bool HasHighByte(std::string_view line) {
+  using Bytes16 = uint64_t __attribute__((vector_size(16)));
+  const char* p = line.data();
+  size_t n = line.size();
+  if (n >= 16) {
+    Bytes16 bits{}, piece;
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      std::memcpy(&piece, p + i, 16);
+      bits |= piece;
+    }
+    std::memcpy(&piece, p + n - 16, 16);
+    bits |= piece;
+    return ((bits[0] | bits[1]) & 0x8080808080808080ull) != 0;
+  }
+  uint64_t bits = 0, word;
+  if (n >= 8) {
+    std::memcpy(&word, p, 8);
+    bits = word;
+    std::memcpy(&word, p + n - 8, 8);
+    bits |= word;
+  } else {
+    for (size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+  }
+  return (bits & 0x8080808080808080ull) != 0;
 }
 
 }  // namespace
@@ -141,17 +174,18 @@ std::string_view TextFileReader::ReadLineView() {
   if (crEnded_) SkipLineFeedAfterCr();
   Fill();
   bool gathered = false;  // the line goes on beyond the buffer and is gathered in line_
+  size_t bytes = 0;       // of the whole line
   while (pos_ < len_) {
     const char* start = buffer_ + pos_;
     size_t avail = len_ - pos_;
     size_t n = FindLineEnd(start, avail);
+    bytes += n;
     pos_ += n;
-    std::string_view part(start, std::min(n, kMaxLineLength));
+    std::string_view part(start, std::min(n, kMaxLineBytes));
     if (n == avail) {
       if (!gathered) line_.clear();
       gathered = true;
-      if (line_.size() < kMaxLineLength)
-        line_.append(part.substr(0, kMaxLineLength - line_.size()));
+      if (line_.size() < kMaxLineBytes) line_.append(part.substr(0, kMaxLineBytes - line_.size()));
       Fill();
       continue;
     }
@@ -165,11 +199,32 @@ std::string_view TextFileReader::ReadLineView() {
       else
         crEnded_ = true;
     }
-    if (!gathered) return FinalLine(part);
-    if (line_.size() < kMaxLineLength) line_.append(part.substr(0, kMaxLineLength - line_.size()));
-    return FinalLine(line_);
+    if (!gathered) return FinishLine(part, bytes);
+    if (line_.size() < kMaxLineBytes) line_.append(part.substr(0, kMaxLineBytes - line_.size()));
+    return FinishLine(line_, bytes);
   }
-  return FinalLine(gathered ? std::string_view(line_) : std::string_view());
+  return FinishLine(gathered ? std::string_view(line_) : std::string_view(), bytes);
+}
+
+// The UTF-8 step and the cut to 255 characters. A line without a byte of 0x80 or more costs one
+// look at its bytes and stays where it is.
+std::string_view TextFileReader::FinishLine(std::string_view raw, size_t bytes) {
+  facts_ = LineFacts{};
+  bool cut = bytes > raw.size();
+  if (HasHighByte(raw)) {
+    if (raw.data() != line_.data()) line_.assign(raw);
+    Utf8LineFacts utf8 = ConvertUtf8Line(line_, cut);
+    facts_.utf8 = utf8.utf8;
+    facts_.unmapped = utf8.unmapped;
+    facts_.mixedUtf8 = utf8.mixed;
+    raw = line_;
+  }
+  if (raw.size() > kMaxLineLength) {
+    raw = raw.substr(0, kMaxLineLength);
+    cut = true;
+  }
+  facts_.cut = cut;
+  return raw;
 }
 
 }  // namespace hop

@@ -1,6 +1,7 @@
 // Reads DOS text files line by line: a carriage return, a carriage return and line feed, or a
 // lone line feed end a line; Ctrl-Z ends the file; at most 255 characters of a line are kept and
-// the rest of a longer line is skipped.
+// the rest of a longer line is skipped. A line of valid UTF-8 with multi-byte characters is
+// converted to code page 437 first (common/utf8_line.h).
 #pragma once
 #include <sys/types.h>
 
@@ -10,6 +11,14 @@
 namespace hop {
 
 inline constexpr size_t kMaxLineLength = 255;
+
+// What the reading of a line met, for the list checker.
+struct LineFacts {
+  bool cut = false;        // more than 255 characters: the rest was skipped
+  bool utf8 = false;       // read as UTF-8 and converted
+  int unmapped = 0;        // UTF-8 characters without a code page 437 form, read as "?"
+  bool mixedUtf8 = false;  // UTF-8 characters beside bytes that are no UTF-8: read as code page 437
+};
 
 // A text file opened once to be read from its beginning as often as needed: always the file as it
 // was when opened, whatever takes its name later. A failed open keeps its errno for the readers.
@@ -61,6 +70,13 @@ class TextFileReader {
   // The same without a copy: the line stays valid until the next call of ReadLine, ReadLineView
   // or AtEnd (it may lie in the reader's buffer).
   std::string_view ReadLineView();
+  // What the reading of the last line met.
+  const LineFacts& lastLine() const { return facts_; }
+  // The offset in the file of the next byte to be read (of the Ctrl-Z when AtEnd stopped there).
+  off_t position() {
+    SkipLineFeedAfterCr();
+    return offset_ - static_cast<off_t>(len_ - pos_);
+  }
   void Close();
 
  private:
@@ -71,8 +87,10 @@ class TextFileReader {
   // return that ends the buffer it is looked for only when the next byte is needed, so that the
   // line in the buffer stays where it is until then.
   void SkipLineFeedAfterCr();
-  // The one place where the bytes of a line are final: every line given out passes here.
-  std::string_view FinalLine(std::string_view bytes) { return bytes; }
+  // The one place where the bytes of a line are final, every line given out passes here: the
+  // UTF-8 step and the cut to 255 characters. `raw`: the line's first bytes (up to
+  // kMaxLineBytes), `bytes` the length of the whole line.
+  std::string_view FinishLine(std::string_view raw, size_t bytes);
 
   int fd_ = -1;
   bool owned_ = false;
@@ -83,7 +101,8 @@ class TextFileReader {
   size_t len_ = 0;
   bool eof_ = false;
   bool crEnded_ = false;  // the last line ended with a carriage return at the buffer's end
-  std::string line_;      // a line that went on beyond the buffer
+  std::string line_;      // a line that went on beyond the buffer, or that was converted
+  LineFacts facts_;
 };
 
 }  // namespace hop

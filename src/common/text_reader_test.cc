@@ -85,6 +85,76 @@ TEST(TextFileReaderTest, LongLinesAreCutAt255) {
   EXPECT_EQ(lines[3], std::string(255, 'z'));
 }
 
+// A line of valid UTF-8 with multi-byte characters is read in code page 437; the 255 characters
+// are counted after the conversion. What the reading met stays with the line (lastLine).
+TEST(TextFileReaderTest, Utf8LinesAreReadInCodePage437) {
+  test::TempDir dir;
+  std::string utf8Long;
+  for (int i = 0; i < 300; ++i) utf8Long += "\xC3\xBC";
+  test::WriteFile(dir / "list.txt", "M\xC3\xBChlberg,5 \xE2\x82\xAC\r\nM\x81hlberg\r\n" + utf8Long +
+                                        "\r\nM\xC3\xBChlberg \x84\r\n" + std::string(256, 'x') +
+                                        "\r\n" + std::string(255, 'y') + "\xC3\xBC\r\nA");
+  TextFileReader reader;
+  ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+  struct Expected {
+    std::string line;
+    LineFacts facts;
+  } expected[] = {
+      {"M\x81hlberg,5 ?", {false, true, 1, false}},
+      {"M\x81hlberg", {false, false, 0, false}},
+      {std::string(255, '\x81'), {true, true, 0, false}},
+      {"M\xC3\xBChlberg \x84", {false, false, 0, true}},
+      {std::string(255, 'x'), {true, false, 0, false}},
+      {std::string(255, 'y'), {true, true, 0, false}},
+      {"A", {false, false, 0, false}},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(reader.ReadLine(), e.line);
+    const LineFacts& f = reader.lastLine();
+    EXPECT_EQ(f.cut, e.facts.cut) << e.line;
+    EXPECT_EQ(f.utf8, e.facts.utf8) << e.line;
+    EXPECT_EQ(f.unmapped, e.facts.unmapped) << e.line;
+    EXPECT_EQ(f.mixedUtf8, e.facts.mixedUtf8) << e.line;
+  }
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+// Wherever the one character beyond ASCII stands in a line, and however long the line, it is
+// seen; a line of ASCII alone is never touched.
+TEST(TextFileReaderTest, Utf8CharacterAtEveryPlace) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (size_t n = 0; n <= 40; ++n) {
+    bytes += std::string(n, 'a') + "\r\n";
+    expected.push_back(std::string(n, 'a'));
+    for (size_t k = 0; k <= n; ++k) {
+      bytes += std::string(k, 'a') + "\xC3\xBC" + std::string(n - k, 'a') + "\r\n";
+      expected.push_back(std::string(k, 'a') + "\x81" + std::string(n - k, 'a'));
+    }
+  }
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt", bytes);
+  TextFileReader reader;
+  ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+  for (const std::string& line : expected) {
+    ASSERT_EQ(reader.ReadLine(), line);
+    EXPECT_EQ(reader.lastLine().utf8, line.find('\x81') != std::string::npos) << line;
+  }
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+// A UTF-8 line much longer than the reader keeps: its first 255 characters, whatever the cut.
+TEST(TextFileReaderTest, VeryLongUtf8LineKeepsItsFirstCharacters) {
+  for (size_t ascii : {0u, 1u, 2u, 3u}) {
+    std::string line(ascii, 'a');
+    for (int i = 0; i < 2000; ++i) line += "\xE2\x94\x9C";  // three bytes each
+    Lines lines = ReadAll(line + "\r\nB");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(ascii, 'a') + std::string(255 - ascii, '\xC3')) << ascii;
+    EXPECT_EQ(lines[1], "B");
+  }
+}
+
 TEST(TextFileReaderTest, LineEndsAcrossTheBuffer) {
   // The reader fills 64 KiB at a time; a CR as the last byte of one fill and its LF as the first
   // of the next must still make one line end.

@@ -12,12 +12,32 @@
 
 namespace hop {
 
+std::string MakePrivateSocketDir(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) == 0) {
+    // Ours from its first moment (the sticky /tmp keeps others from swapping it); the umask
+    // may have taken bits the host needs.
+    if (chmod(dir.c_str(), 0700) != 0) return dir + ": " + std::strerror(errno);
+  } else if (errno != EEXIST) {
+    return dir + ": " + std::strerror(errno);
+  }
+  return CheckPrivateSocketDir(dir);
+}
+
 ListeningSocket ListenExtensionSocket(const std::string& path) {
   ListeningSocket s;
   sockaddr_un addr{};
   if (path.empty() || path.size() >= sizeof addr.sun_path) {
     s.error = "socket path too long: " + path;
     return s;
+  }
+  if (std::string dir = PrivateSocketDirOf(path); !dir.empty()) {
+    std::string why = MakePrivateSocketDir(dir);
+    if (!why.empty()) {
+      s.error = why +
+                "; not using it for the socket (remove it, or name another socket with "
+                "HOPHOST or --socket)";
+      return s;
+    }
   }
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {

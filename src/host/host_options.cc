@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/agw_link.h"
+
 namespace hop {
 namespace {
 
@@ -19,6 +21,17 @@ std::optional<ConsoleCharset> CharsetNamed(const std::string& name) {
   return std::nullopt;
 }
 
+// HOST:PORT, the host possibly in brackets ([::1]:8000).
+bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  return !host.empty() && NumberIn(port, 1, 65535).has_value();
+}
+
 }  // namespace
 
 ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
@@ -26,6 +39,7 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
   ParsedHostOptions r;
   HostOptions& o = r.options;
   o.socketPath = defaultSocket;
+  bool callGiven = false;
   for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -36,6 +50,14 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
       return args[++i];
     };
     auto bad = [&](const std::string& v) { r.error = "bad value for " + a + ": " + v; };
+    auto number = [&](int& field, int low, int high) {
+      if (auto v = value()) {
+        if (auto n = NumberIn(*v, low, high))
+          field = *n;
+        else
+          bad(*v);
+      }
+    };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "-v" || a == "--verbose") {
@@ -58,56 +80,76 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
           o.hostCall = *c;
         else
           bad(*v);
+        callGiven = true;
+      }
+    } else if (a == "--agw") {
+      if (auto v = value())
+        if (!SplitAddress(*v, o.agwHost, o.agwPort)) bad(*v);
+    } else if (a == "--agw-call") {
+      if (auto v = value()) {
+        if (auto c = CheckAgwCall(*v))
+          o.agwCall = *c;
+        else
+          bad(*v);
+      }
+    } else if (a == "--paclen") {
+      if (auto v = value()) {
+        if (auto n = NumberIn(*v, 1, 256))
+          o.paclen = static_cast<size_t>(*n);
+        else
+          bad(*v);
       }
     } else if (a == "--socket") {
       if (auto v = value()) o.socketPath = *v;
-    } else if (a == "--tcp-charset" || a == "--stdio-charset") {
+    } else if (a == "--tcp-charset" || a == "--stdio-charset" || a == "--agw-charset") {
       if (auto v = value()) {
         auto c = CharsetNamed(*v);
         if (!c)
           bad(*v);
         else
-          (a == "--tcp-charset" ? o.tcp : o.stdio).charset = *c;
+          (a == "--tcp-charset" ? o.tcp : a == "--agw-charset" ? o.agw : o.stdio).charset = *c;
       }
-    } else if (a == "--tcp-eol" || a == "--stdio-eol") {
+    } else if (a == "--tcp-eol" || a == "--stdio-eol" || a == "--agw-eol") {
       if (auto v = value()) {
         auto e = LineEndNamed(*v);
         if (!e)
           bad(*v);
         else
-          (a == "--tcp-eol" ? o.tcp : o.stdio).eol = *e;
+          (a == "--tcp-eol" ? o.tcp : a == "--agw-eol" ? o.agw : o.stdio).eol = *e;
       }
     } else if (a == "--wait") {
-      if (auto v = value()) {
-        if (auto n = NumberIn(*v, 0, 86400))
-          o.waitSeconds = *n;
-        else
-          bad(*v);
-      }
+      number(o.waitSeconds, 0, 86400);
     } else if (a == "--entry-timeout") {
-      if (auto v = value()) {
-        if (auto n = NumberIn(*v, 1, 86400))
-          o.entryTimeoutSeconds = *n;
-        else
-          bad(*v);
-      }
+      number(o.entryTimeoutSeconds, 1, 86400);
+    } else if (a == "--login-timeout") {
+      number(o.loginTimeoutSeconds, 1, 86400);
+    } else if (a == "--idle-timeout") {
+      number(o.idleTimeoutSeconds, 0, 86400 * 7);
+    } else if (a == "--max-users") {
+      number(o.maxUsers, 1, kMaxUsersLimit);
     } else if (a == "--port-file") {
       if (auto v = value()) o.portFile = *v;
     } else {
       r.error = "unknown option: " + a;
     }
   }
-  if (r.error.empty() && !o.help && !o.port && !o.stdioCall)
-    r.error = "give --port PORT or --stdio CALL";
+  if (r.error.empty() && o.agwHost.empty() != o.agwCall.empty())
+    r.error = "--agw and --agw-call go together";
+  if (r.error.empty() && !o.help && !o.port && !o.stdioCall && o.agwHost.empty())
+    r.error = "give --port PORT or --stdio CALL";  // or --agw: see --help
+  // On the air the host is known by the call it registered.
+  if (!callGiven && !o.agwCall.empty()) o.hostCall = o.agwCall;
   if (r.error.empty() && o.socketPath.empty()) r.error = "no socket path";
   return r;
 }
 
 std::string HostHelpText() {
   return R"(Usage: hophost [options] (--port PORT | --stdio CALL)
+       hophost [options] --agw HOST:PORT --agw-call CALL
 
 A small host terminal program for hopwatch: resident hopwatch registers with it over a local
-socket, and remote users reach hopwatch's menus through it, one user at a time.
+socket, and remote users reach hopwatch's menus through it. Several hopwatch may register; each
+serves one user at a time, and users wait, first come first served, for the next free one.
 
 Users:
   --port PORT          accept users over TCP on PORT (0: any free port). A TCP user is asked
@@ -122,30 +164,56 @@ Users:
   --stdio-eol EOL      line end sent to the stdio user: cr (default), crlf or lf.
                        Input lines may end in CR, LF or CR LF on either side; only the first
                        255 characters of a line count.
+  --agw HOST:PORT      accept radio users through a software TNC's AGW port (e.g.
+                       127.0.0.1:8000): every station that connects to the --agw-call is a
+                       user with the call it connects from. A lost TNC is tried again after
+                       1 s, then after twice the time before, up to 60 s.
+  --agw-call CALL      the call to register on the TNC, CALL or CALL-SSID (also the --call,
+                       unless that is given).
+  --agw-charset CS     character set of radio users: cp437 (default) or utf-8.
+  --agw-eol EOL        line end sent to radio users: cr (default), crlf or lf.
+  --paclen N           bytes in one frame to a radio user, 1 to 256 (default 128).
+  Any of --port, --stdio and --agw may be given together.
 
 Host:
   --call CALL          the host's own call, shown where a prompt says %y (default HOPHOST).
   --socket PATH        the extension socket (default: $HOPHOST, else
-                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>.sock). It is
-                       created with mode 0600. A socket left behind by a host that is gone is
-                       replaced; a running host's socket and any other file are left alone.
+                       $XDG_RUNTIME_DIR/hophost.sock, else /tmp/hophost-<uid>/hophost.sock in
+                       a directory of mode 0700 that hophost creates, and uses only when it is
+                       its user's and nobody else may write to it). The socket is created with
+                       mode 0600. A socket left behind by a host that is gone is replaced; a
+                       running host's socket and any other file are left alone.
   --wait SECONDS       how long a user may wait for an extension to register (default 0: a
                        user who comes in while none is registered is told so and leaves).
   --entry-timeout SEC  how long one entry call may take before the extension counts as gone
                        (default 30).
+  --login-timeout SEC  how long a TCP user may take to give a valid call sign before they are
+                       told so and closed (default 60).
+  --idle-timeout SEC   the user inside an extension who types nothing for SEC seconds is told
+                       so and leaves, and the next waiting user comes in (default 600; 0: no
+                       limit). Waiting users are not idle.
+  --max-users N        users connected or waiting at most, radio users included (default 16,
+                       at most 1000); one more is told so and sent away.
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
-  -v, --verbose        log users and extensions on standard error.
+  -v, --verbose        log the details as well: users waiting and going into extensions,
+                       extensions coming free. Without it the log on standard error has each
+                       connection (peer, call, how and after how long it ended), extensions
+                       and the TNC coming and going, and errors.
   -h, --help           this text.
   --version            the version.
 
 Start hophost first, then hopwatch without parameters (with the same HOPHOST, if set): it
-registers, returns at once and stays in the background until hophost ends.
+registers, returns at once and stays in the background until hophost ends. Start hopwatch N
+times for N users at once.
 
 Environment:
   HOPHOST              the extension socket, unless --socket is given.
-  XDG_RUNTIME_DIR      the folder of the default socket when HOPHOST is not set.
+  XDG_RUNTIME_DIR      the folder of the default socket when HOPHOST is not set (without it:
+                       /tmp/hophost-<uid>/, see --socket).
   NOTIFY_SOCKET        set by systemd for a notify service: hophost reports there that it
                        is ready once its sockets listen.
+  JOURNAL_STREAM       set by systemd when standard error is the journal: the log's lines then
+                       carry no time stamp (they do on a terminal and in a file).
 
 Exit status:
   0  ended by SIGTERM, SIGINT or SIGHUP, or the stdio user's session ended; --help, --version.

@@ -8,6 +8,8 @@
 
 namespace hop {
 
+inline constexpr int kMaxUsersLimit = 1000;  // the largest --max-users
+
 struct HostOptions {
   std::string socketPath;   // the extension socket
   std::optional<int> port;  // TCP users; 0 picks a free port
@@ -16,8 +18,15 @@ struct HostOptions {
   std::string hostCall = "HOPHOST";      // %y in prompts
   UserCodec tcp{ConsoleCharset::Named("UTF-8"), "\r\n"};
   UserCodec stdio{ConsoleCharset::Named("CP437"), "\r"};
+  // --agw HOST:PORT --agw-call CALL: radio users through a software TNC.
+  std::string agwHost, agwPort, agwCall;
+  UserCodec agw{ConsoleCharset::Named("CP437"), "\r"};
+  size_t paclen = 128;
   int waitSeconds = 0;           // how long a user may wait for an extension to register
   int entryTimeoutSeconds = 30;  // an entry call that takes longer: the extension is gone
+  int loginTimeoutSeconds = 60;  // a TCP user without a valid call sign by then is closed
+  int idleTimeoutSeconds = 600;  // the user inside who typed nothing that long leaves; 0: never
+  int maxUsers = 16;             // users connected or waiting, at most
   std::string portFile;          // written with the TCP port once listening
   bool verbose = false;
   bool help = false;

@@ -4,19 +4,20 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/atomic_file.h"
-#include "common/host_socket.h"
+#include "host/listeners.h"
+#include "host/radio_port.h"
+#include "host/user_ports.h"
 
 namespace hop {
 namespace {
@@ -34,10 +35,10 @@ constexpr std::string_view kGone =
     "\rDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r";
 constexpr std::string_view kTooMany =
     "Zu viele Benutzer. Bitte versuchen Sie es sp\x84ter wieder.\r";
-
-// The far addresses hophost hands out. Nothing calls them: they are tokens.
-constexpr uint16_t kHostSegment = 0xF000;
-constexpr uint32_t kOutputRoutine = FarAddress(kHostSegment, 0x0100);
+constexpr std::string_view kLoginTimeout =
+    "\rZeit abgelaufen: kein g\x81ltiges Rufzeichen erhalten. Die Verbindung wird beendet.\r";
+constexpr std::string_view kIdleTimeout =
+    "\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r";
 
 int64_t NowMs() {
   timespec ts{};
@@ -47,12 +48,31 @@ int64_t NowMs() {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Whether two descriptors are the same file. The log must never reach the stdio user, whose
+// connection standard error may be: inetd and ax25d hand a service the connection as all three.
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string PeerOf(const sockaddr_in& a) {
+  char ip[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
 }  // namespace
 
+HostServer::HostServer(HostOptions options)
+    : o_(std::move(options)),
+      // hophost's texts for the sysop are ASCII apart from what users and peers send
+      log_(ConsoleCharset::Named("CP437")),
+      logging_(!o_.stdioCall || (!SameFile(2, 0) && !SameFile(2, 1))),
+      extensions_([this](const std::string& text) { Log(text); }) {}
+
 HostServer::~HostServer() {
-  for (auto& [id, c] : conns_) close(c.fd);
-  for (auto& [id, u] : users_)
-    if (u.tcp) close(u.inFd);
   if (tcpFd_ >= 0) close(tcpFd_);
   if (signalFd_ >= 0) close(signalFd_);
   if (stdoutFlags_ >= 0) fcntl(1, F_SETFL, stdoutFlags_);  // the descriptor may be a shared tty
@@ -63,426 +83,472 @@ HostServer::~HostServer() {
 }
 
 void HostServer::Log(const std::string& text) const {
-  if (o_.verbose) std::fprintf(stderr, "hophost: %s\n", text.c_str());
+  if (logging_) log_.Line("hophost: " + text);
 }
 
+void HostServer::Detail(const std::string& text) const {
+  if (o_.verbose) Log(text);
+}
+
+void HostServer::LogConnection(const std::string& peer) const { Log("connection from " + peer); }
+
 std::string HostServer::Open() {
-  signal(SIGPIPE, SIG_IGN);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGINT);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGHUP);
-  sigprocmask(SIG_BLOCK, &mask, nullptr);
-  signalFd_ = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+  signalFd_ = OpenSignalFd();
   if (signalFd_ < 0) return std::string("signalfd: ") + std::strerror(errno);
+  int descriptors = o_.maxUsers + static_cast<int>(kMaxExtensionConnections) + 16;
+  if (std::string error = ReserveDescriptors(descriptors, o_.maxUsers); !error.empty())
+    return error;
 
   ext_ = ListenExtensionSocket(o_.socketPath);
   if (ext_.fd < 0) return ext_.error;
-  Log("extension socket " + o_.socketPath);
 
   if (o_.port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(*o_.port));
-    if (inet_pton(AF_INET, o_.listenAddress.c_str(), &addr.sin_addr) != 1)
-      return "not an IPv4 address: " + o_.listenAddress;
-    tcpFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    int one = 1;
-    setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (tcpFd_ < 0 || bind(tcpFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(tcpFd_, 16) != 0)
-      return o_.listenAddress + ":" + std::to_string(*o_.port) + ": " + std::strerror(errno);
-    socklen_t len = sizeof addr;
-    getsockname(tcpFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    int port = ntohs(addr.sin_port);
-    Log("users on " + o_.listenAddress + ":" + std::to_string(port));
+    TcpListener tcp = ListenTcp(o_.listenAddress, *o_.port);
+    if (tcp.fd < 0) return tcp.error;
+    tcpFd_ = tcp.fd;
+    // Logged once both listen: a host that cannot start says only why.
+    Log("extension socket " + o_.socketPath);
+    Log("users on " + o_.listenAddress + ":" + std::to_string(tcp.port));
     if (!o_.portFile.empty()) {
       AtomicFileWriter w;
-      if (w.Open(o_.portFile) != 0 || w.Write(std::to_string(port) + "\n") != 0 || w.Commit() != 0)
+      if (w.Open(o_.portFile) != 0 || w.Write(std::to_string(tcp.port) + "\n") != 0 ||
+          w.Commit() != 0)
         return o_.portFile + ": cannot write the port file";
     }
   }
+  if (!o_.port) Log("extension socket " + o_.socketPath);
+  if (!o_.agwHost.empty())
+    agw_ = std::make_unique<AgwLink>(AgwLinkOptions{o_.agwHost, o_.agwPort, o_.agwCall, o_.paclen});
   if (o_.stdioCall) {
     stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
-    AddUser(0, 1, false, o_.stdioCall);
+    LogConnection("stdio");
+    AddUser(StdioUserPort(), o_.stdio, o_.stdioCall, "stdio", /*endsHost=*/true);
   }
   return {};
 }
 
-void HostServer::AddUser(int inFd, int outFd, bool tcp, std::optional<std::string> call) {
-  int id = nextId_++;
-  User& u = users_[id];
-  u.inFd = inFd;
-  u.outFd = outFd;
-  u.tcp = tcp;
-  if (call) {
-    u.call = *call;
-    Log("user " + u.call + " comes in");
-    Enter(id);
-  } else {
-    Say(id, kAskCall);
+// ---- The loop ----
+
+int HostServer::Run() {
+  Step();
+  while (!stop_) {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<Source, int>> who;
+    BuildPoll(fds, who);
+    int r = poll(fds.data(), fds.size(), PollTimeout());
+    if (r < 0 && errno != EINTR) return 1;
+    for (size_t i = 0; r > 0 && i < fds.size(); ++i)
+      if (fds[i].revents != 0) Dispatch(who[i].first, who[i].second);
+    Step();
+  }
+  Log("host ends");
+  return 0;
+}
+
+void HostServer::BuildPoll(std::vector<pollfd>& fds,
+                           std::vector<std::pair<Source, int>>& who) const {
+  auto add = [&](int fd, short events, Source source, int id) {
+    fds.push_back(pollfd{fd, events, 0});
+    who.emplace_back(source, id);
+  };
+  add(signalFd_, POLLIN, Source::kSignal, 0);
+  add(ext_.fd, POLLIN, Source::kExtensionSocket, 0);
+  if (tcpFd_ >= 0) add(tcpFd_, POLLIN, Source::kTcp, 0);
+  if (agw_ && agw_->fd() >= 0) add(agw_->fd(), agw_->events(), Source::kTnc, 0);
+  extensions_.ForEachFd([&](int id, int fd) { add(fd, POLLIN, Source::kExtension, id); });
+  for (const auto& [id, u] : users_.all()) {
+    if (u.gone) continue;
+    bool reading = !u.eof && u.phase != UserPhase::kClosing && u.lines.size() < kMaxQueuedLines;
+    if (reading && u.port->InputFd() >= 0) add(u.port->InputFd(), POLLIN, Source::kUserIn, id);
+    if (!u.out.empty() && u.port->OutputFd() >= 0)
+      add(u.port->OutputFd(), POLLOUT, Source::kUserOut, id);
   }
 }
 
+void HostServer::Dispatch(Source source, int id) {
+  switch (source) {
+    case Source::kSignal:
+      stop_ = true;
+      break;
+    case Source::kExtensionSocket:
+      extensions_.Accept(ext_.fd);
+      break;
+    case Source::kTcp:
+      AcceptTcpUser();
+      break;
+    case Source::kExtension:
+      // At once, so that a user who comes in the same round finds the viewers as they are.
+      extensions_.Read(id);
+      HandleExtensionEvents();
+      break;
+    case Source::kUserIn:
+      ReadUser(id);
+      break;
+    case Source::kUserOut:
+      users_.Flush(id);
+      break;
+    case Source::kTnc:
+      agw_->Ready();
+      break;
+  }
+}
+
+// Everything that follows from what happened: timeouts, the extensions' answers, users who
+// leave, users let in, and the next line for every extension that is free to take one.
+void HostServer::Step() {
+  int64_t now = NowMs();
+  ServeRadio();
+  HandleExtensionEvents();
+  CheckTimeouts(now);
+  HandleExtensionEvents();
+  RemoveDoneUsers(now);
+  LetUsersIn();
+  HandLinesOver();
+  HandleExtensionEvents();
+}
+
+// Something Step can do at once (its own actions may give it more), else nothing: poll sleeps.
+bool HostServer::WorkLeft() const {
+  if (!seats_.waiting().empty() && seats_.free() > 0) return true;
+  int64_t now = NowMs();
+  for (const auto& [id, u] : users_.all()) {
+    if (Done(id, u, now)) return true;
+    int ext = seats_.ExtensionOf(id);
+    if (u.phase == UserPhase::kInside && !u.lines.empty() && ext >= 0 &&
+        !extensions_.Answering(ext))
+      return true;
+  }
+  return false;
+}
+
+int HostServer::PollTimeout() const {
+  if (WorkLeft()) return 0;
+  int64_t next = 0;
+  auto consider = [&](int64_t t) {
+    if (t != 0 && (next == 0 || t < next)) next = t;
+  };
+  consider(extensions_.NextDeadline());
+  if (agw_) consider(std::max<int64_t>(agw_->NextWakeMs(), 0));
+  bool anyExtension = extensions_.AnyRegistered();
+  for (const auto& [id, u] : users_.all()) {
+    if (u.phase == UserPhase::kAskCall) consider(u.loginUntil);
+    if (u.phase == UserPhase::kWaiting && !anyExtension) consider(u.waitUntil);
+    if (u.phase == UserPhase::kClosing) consider(u.closeBy);
+    consider(IdleDeadline(id, u));
+  }
+  if (next == 0) return -1;
+  return static_cast<int>(std::clamp<int64_t>(next - NowMs(), 0, 1 << 30));
+}
+
+// ---- Users ----
+
+int HostServer::AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
+                        std::optional<std::string> call, std::string peer, bool endsHost) {
+  User user;
+  user.port = std::move(port);
+  user.codec = &codec;
+  user.peer = std::move(peer);
+  user.endsHost = endsHost;
+  user.since = NowMs();
+  int id = users_.Add(std::move(user));
+  if (call) {
+    users_.Find(id)->call = *call;
+    Enter(id);
+  } else {
+    users_.Find(id)->loginUntil = NowMs() + int64_t{o_.loginTimeoutSeconds} * 1000;
+    users_.Say(id, kAskCall);
+  }
+  return id;
+}
+
 void HostServer::AcceptTcpUser() {
-  int fd = accept4(tcpFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  sockaddr_in peer{};
+  socklen_t len = sizeof peer;
+  int fd = accept4(tcpFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
-  if (users_.size() >= kMaxUsers) {
+  LogConnection(PeerOf(peer));
+  if (users_.size() >= static_cast<size_t>(o_.maxUsers)) {
     std::string text = o_.tcp.ToUser(kTooMany);
     send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     close(fd);
+    Log("user from " + PeerOf(peer) + " refused (" + SessionEndName(SessionEnd::kTooMany) + ")");
     return;
   }
   // Answers are written whole; waiting for more to send would only delay them.
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  AddUser(fd, fd, true, std::nullopt);
-}
-
-void HostServer::AcceptExtension() {
-  int fd = accept4(ext_.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
-  // The socket's mode already keeps others out; the peer's user is checked all the same.
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (conns_.size() >= kMaxExtensionConnections ||
-      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
-    close(fd);
-    return;
-  }
-  ExtensionConn& c = conns_[nextId_++];
-  c.fd = fd;
-  c.pid = cred.pid;
-}
-
-void HostServer::Answer(int id, const CallFrame& call) {
-  AnswerFrame a;
-  a.AX = kHostPresent;
-  switch (call.AX) {
-    case kInstallCheck:
-      a.BH = 1;  // interface version 1.0
-      a.BL = 0;
-      break;
-    case kHostCallDF02:
-    case kHostCallDF01:
-    case kHostCallDF05:
-      a.ES = kHostSegment;
-      a.BX = call.AX & 0xFF;
-      if (call.AX == kHostCallDF05 && id == registeredConn_ && active_ != id) {
-        active_ = id;
-        Log("extension registered, number " + std::to_string(registrationNumber_) + ", pid " +
-            std::to_string(conns_[id].pid));
-      }
-      break;
-    case kRegister:
-      if (registeredConn_ >= 0 && registeredConn_ != id) {
-        a.AX = 0;  // one extension at a time
-        break;
-      }
-      registeredConn_ = id;
-      record_ = call.Record.value_or(RegistrationRecord{});
-      registrationNumber_ = static_cast<uint8_t>(registrationNumber_ % 255 + 1);
-      a.ES = SegmentOf(kOutputRoutine);
-      a.BX = OffsetOf(kOutputRoutine);
-      a.CL = registrationNumber_;
-      break;
-    default:
-      a.AX = call.AX;  // not ours: AX comes back unchanged
-  }
-  if (!WriteFrame(conns_[id].fd, a)) CloseExtension(id);
-}
-
-bool HostServer::HandleFrame(int id, const HostFrame& frame) {
-  if (const auto* call = std::get_if<CallFrame>(&frame)) {
-    Answer(id, *call);
-    return true;
-  }
-  // Output and returns belong to an entry call in progress, on the registered connection.
-  if (id != active_ || !pending_) return false;
-  if (const auto* out = std::get_if<OutputFrame>(&frame)) {
-    auto it = users_.find(pending_->user);
-    if (it != users_.end() && !it->second.gone) {
-      const std::string& call = it->second.call;
-      // Collected until the entry call returns, so that one answer leaves in few packets.
-      Say(it->first, out->CL == 1 ? ExpandPrompt(out->Text, call, o_.hostCall) : out->Text,
-          /*flush=*/false);
-    }
-    return true;
-  }
-  if (const auto* ret = std::get_if<ReturnFrame>(&frame)) {
-    int user = pending_->user;
-    pending_.reset();
-    if (users_.count(user) != 0) FlushUser(user);
-    if (ret->BL == 1 && users_.count(user) != 0) EndUser(user);
-    return true;
-  }
-  return false;
-}
-
-void HostServer::ReadExtension(int id) {
-  ExtensionConn& c = conns_[id];
-  char buf[2 * kMaxFrameSize];
-  size_t room = sizeof buf - c.in.size();
-  ssize_t r = read(c.fd, buf, room);
-  if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (r <= 0) return CloseExtension(id);
-  c.in.append(buf, static_cast<size_t>(r));
-  while (conns_.count(id) != 0) {
-    std::string& in = conns_[id].in;
-    DecodedFrame d = DecodeFrame(in);
-    if (d.status == FrameStatus::kNeedMore) return;
-    if (d.status == FrameStatus::kBad) {
-      Log("malformed frame from an extension connection");
-      return CloseExtension(id);
-    }
-    in.erase(0, d.used);
-    if (!HandleFrame(id, d.frame)) {
-      Log("unexpected frame from an extension connection");
-      return CloseExtension(id);
-    }
-  }
-}
-
-void HostServer::CloseExtension(int id) {
-  auto it = conns_.find(id);
-  if (it == conns_.end()) return;
-  close(it->second.fd);
-  conns_.erase(it);
-  if (id != registeredConn_) return;
-  registeredConn_ = -1;
-  bool wasActive = active_ == id;
-  active_ = -1;
-  pending_.reset();
-  record_ = RegistrationRecord{};
-  if (!wasActive) return;
-  Log("extension gone");
-  if (inside_ >= 0) {
-    Say(inside_, kGone);
-    EndUser(inside_);
-  }
-  while (!waiting_.empty()) {
-    int u = waiting_.front();
-    Say(u, kGone);
-    EndUser(u);
-  }
-}
-
-void HostServer::Say(int id, std::string_view cp437, bool flush) {
-  User& u = users_[id];
-  if (u.gone) return;
-  u.out += CodecOf(u).ToUser(cp437);
-  if (flush || u.out.size() >= kFlushAt) FlushUser(id);
-}
-
-void HostServer::FlushUser(int id) {
-  User& u = users_[id];
-  while (!u.out.empty() && !u.gone) {
-    ssize_t r = u.tcp ? send(u.outFd, u.out.data(), u.out.size(), MSG_NOSIGNAL)
-                      : write(u.outFd, u.out.data(), u.out.size());
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (r <= 0)
-      u.gone = true;
-    else
-      u.out.erase(0, static_cast<size_t>(r));
-  }
-  if (u.out.size() > kMaxUserOutput) u.gone = true;
+  AddUser(TcpUserPort(fd), o_.tcp, std::nullopt, PeerOf(peer));
 }
 
 void HostServer::ReadUser(int id) {
-  User& u = users_[id];
-  char buf[4096];
-  ssize_t r = read(u.inFd, buf, sizeof buf);
-  if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (r <= 0) {
-    (r == 0 ? u.eof : u.gone) = true;
-    return;
+  User* u = users_.Find(id);
+  if (u == nullptr || u->gone) return;
+  std::string bytes;
+  switch (u->port->Read(bytes)) {
+    case UserPort::Io::kData:
+      return UserBytes(id, bytes);
+    case UserPort::Io::kNothing:
+      return;
+    case UserPort::Io::kEnd:
+      return users_.InputEnded(id, /*broken=*/false);
+    case UserPort::Io::kBroken:
+      return users_.InputEnded(id, /*broken=*/true);
   }
-  std::vector<std::string> lines;
-  u.assembler.Feed(std::string_view(buf, static_cast<size_t>(r)), lines);
-  for (auto& line : lines)
-    if (users_.count(id) != 0) UserLine(id, CodecOf(users_[id]).FromUser(line));
+}
+
+void HostServer::UserBytes(int id, std::string_view bytes) {
+  for (std::string& line : users_.Input(id, bytes, NowMs()))
+    if (users_.Find(id) != nullptr) UserLine(id, std::move(line));
+}
+
+void HostServer::UserGone(int id, SessionEnd why) {
+  if (User* u = users_.Find(id); u != nullptr && u->end == SessionEnd::kNone) u->end = why;
+  users_.InputEnded(id, /*broken=*/true);
 }
 
 void HostServer::UserLine(int id, std::string line) {
-  User& u = users_[id];
+  User& u = *users_.Find(id);
   switch (u.phase) {
-    case Phase::AskCall:
+    case UserPhase::kAskCall:
       if (auto call = CheckCallSign(line)) {
         u.call = *call;
-        Log("user " + u.call + " comes in");
         return Enter(id);
       }
-      Say(id, kBadCall);
-      if (++u.tries >= kCallSignTries) return EndUser(id);
-      return Say(id, kAskCall);
-    case Phase::Waiting:
-    case Phase::Inside:
+      users_.Say(id, kBadCall);
+      if (++u.tries >= kCallSignTries) return EndUser(id, SessionEnd::kBadCall);
+      return users_.Say(id, kAskCall);
+    case UserPhase::kWaiting:
+    case UserPhase::kInside:
       u.lines.push_back(std::move(line));
       return;
-    case Phase::Closing:
+    case UserPhase::kClosing:
       return;
   }
 }
 
+// A user with a call sign queues for an extension, and is told when they cannot go in at once.
 void HostServer::Enter(int id) {
-  User& u = users_[id];
-  if (!ExtensionReady() && o_.waitSeconds == 0) {
-    Say(id, kNoExtension);
-    return EndUser(id);
+  User& u = *users_.Find(id);
+  Log("user " + u.call + " comes in from " + u.peer);
+  bool anyExtension = extensions_.AnyRegistered();
+  if (!anyExtension && o_.waitSeconds == 0) {
+    users_.Say(id, kNoExtension);
+    return EndUser(id, SessionEnd::kNoExtension);
   }
-  u.phase = Phase::Waiting;
-  waiting_.push_back(id);
-  if (!ExtensionReady()) {
+  u.phase = UserPhase::kWaiting;
+  seats_.Queue(id);
+  if (!anyExtension) {
     u.waitUntil = NowMs() + int64_t{o_.waitSeconds} * 1000;
-    Say(id, kWaitExtension);
-  } else if (inside_ >= 0 || waiting_.size() > 1) {
-    Say(id, kBusy);
+    users_.Say(id, kWaitExtension);
+    Detail("user " + u.call + " waits for an extension");
+  } else if (seats_.waiting().size() > seats_.free()) {
+    users_.Say(id, kBusy);
+    Detail("user " + u.call + " waits");
   }
 }
 
-void HostServer::EndUser(int id) {
-  User& u = users_[id];
-  u.phase = Phase::Closing;
-  u.lines.clear();
-  std::erase(waiting_, id);
-  if (inside_ == id) inside_ = -1;
+// The session is over (said or not): the user is let go of, and their extension, unless it is
+// still answering them, takes the next user.
+void HostServer::EndUser(int id, SessionEnd why) {
+  users_.End(id, why, NowMs());
+  int ext = seats_.RemoveUser(id);
+  if (ext >= 0) OfferIfFree(ext);
 }
 
-void HostServer::Advance() {
-  int64_t now = NowMs();
-  // Users who are gone or done leave; the stdio user takes the host with them.
-  for (auto it = users_.begin(); it != users_.end();) {
-    User& u = it->second;
-    if (!Done(it->first, u)) {
-      ++it;
-      continue;
+// The user inside may sit idle up to --idle-timeout once every line of theirs is answered.
+int64_t HostServer::IdleDeadline(int id, const User& u) const {
+  if (u.phase != UserPhase::kInside || o_.idleTimeoutSeconds == 0 || !u.lines.empty()) return 0;
+  int ext = seats_.ExtensionOf(id);
+  if (ext >= 0 && extensions_.Answering(ext)) return 0;
+  return u.activeAt + int64_t{o_.idleTimeoutSeconds} * 1000;
+}
+
+void HostServer::CheckTimeouts(int64_t now) {
+  for (const auto& [id, u] : users_.all()) {
+    if (u.phase == UserPhase::kAskCall && u.loginUntil != 0 && now >= u.loginUntil) {
+      users_.Say(id, kLoginTimeout);
+      EndUser(id, SessionEnd::kLoginTimeout);
     }
-    Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves");
-    if (inside_ == it->first) inside_ = -1;
-    std::erase(waiting_, it->first);
-    if (u.tcp)
-      close(u.inFd);
-    else
-      stop_ = true;
-    it = users_.erase(it);
+    int64_t idle = IdleDeadline(id, u);
+    if (idle != 0 && now >= idle) {
+      users_.Say(id, kIdleTimeout);
+      EndUser(id, SessionEnd::kIdleTimeout);
+    }
   }
-  if (!ExtensionReady()) {
-    for (int id : std::deque<int>(waiting_))
-      if (now >= users_[id].waitUntil) {
-        Say(id, kNoExtension);
-        EndUser(id);
+  // Users who came while no extension was registered wait --wait seconds for one.
+  if (!extensions_.AnyRegistered()) {
+    for (int id : std::deque<int>(seats_.waiting()))
+      if (int64_t until = users_.Find(id)->waitUntil; until != 0 && now >= until) {
+        users_.Say(id, kNoExtension);
+        EndUser(id, SessionEnd::kNoExtension);
       }
   }
-  if (pending_ && now >= pending_->deadline) {
-    Log("entry call timed out");
-    CloseExtension(active_);
-  }
-  if (!ExtensionReady() || pending_) return;
-  int64_t deadline = now + int64_t{o_.entryTimeoutSeconds} * 1000;
-  if (inside_ < 0 && !waiting_.empty()) {
-    inside_ = waiting_.front();
-    waiting_.pop_front();
-    users_[inside_].phase = Phase::Inside;
-    if (record_.Entry[0] != 0) {
-      pending_ = PendingCall{inside_, deadline};
-      if (!WriteFrame(conns_[active_].fd, EntryFrame{1, {}})) return CloseExtension(active_);
-      return;
-    }
-  }
-  if (inside_ < 0) return;
-  User& u = users_[inside_];
-  if (u.lines.empty()) return;
-  std::string text = std::move(u.lines.front());
-  u.lines.pop_front();
-  if (record_.Entry[1] == 0) return;
-  if (text.size() < kMaxHostText) text += '\r';
-  pending_ = PendingCall{inside_, deadline};
-  if (!WriteFrame(conns_[active_].fd, EntryFrame{2, text})) CloseExtension(active_);
+  extensions_.Expire(now);
 }
 
-// A user leaves when the connection broke, when their session is over and said, or when their
-// input has ended and everything they sent has been answered.
-bool HostServer::Done(int id, const User& u) const {
+// A user leaves when the connection broke, when their session is over and said (or the rest
+// could not be said in time), or when their input has ended and everything they sent has been
+// answered.
+bool HostServer::Done(int id, const User& u, int64_t now) const {
   if (u.gone) return true;
+  if (u.phase == UserPhase::kClosing && now >= u.closeBy) return true;
   if (!u.out.empty()) return false;
-  if (u.phase == Phase::Closing) return true;
-  bool answering = pending_ && pending_->user == id;
+  if (u.phase == UserPhase::kClosing) return true;
+  int ext = seats_.ExtensionOf(id);
+  bool answering = ext >= 0 && extensions_.Answering(ext);
   return u.eof && u.lines.empty() && !answering;
 }
 
-int HostServer::PollTimeout() const {
-  int64_t now = NowMs();
-  int64_t next = -1;
-  auto consider = [&](int64_t t) {
-    if (next < 0 || t < next) next = t;
-  };
-  if (pending_) consider(pending_->deadline);
-  if (!ExtensionReady())
-    for (int id : waiting_) consider(users_.at(id).waitUntil);
-  for (const auto& [id, u] : users_)
-    if (Done(id, u)) consider(now);
-  // Lines waiting while nothing is in progress are handed over at once.
-  if (ExtensionReady() && !pending_ && (inside_ >= 0 || !waiting_.empty())) consider(now);
-  if (next < 0) return -1;
-  return static_cast<int>(std::max<int64_t>(0, next - now));
-}
-
-void HostServer::BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<char, int>>& who) {
-  auto add = [&](int fd, short events, char kind, int id) {
-    fds.push_back(pollfd{fd, events, 0});
-    who.emplace_back(kind, id);
-  };
-  add(signalFd_, POLLIN, 's', 0);
-  add(ext_.fd, POLLIN, 'e', 0);
-  if (tcpFd_ >= 0) add(tcpFd_, POLLIN, 't', 0);
-  for (const auto& [id, c] : conns_) add(c.fd, POLLIN, 'c', id);
-  for (const auto& [id, u] : users_) {
-    if (u.gone) continue;
-    bool reading = !u.eof && u.phase != Phase::Closing && u.lines.size() < kMaxQueuedLines;
-    if (reading) add(u.inFd, POLLIN, 'i', id);
-    if (!u.out.empty()) add(u.outFd, POLLOUT, 'o', id);
+// Users who are done leave; the stdio user takes the host with them.
+void HostServer::RemoveDoneUsers(int64_t now) {
+  std::vector<int> done;
+  for (const auto& [id, u] : users_.all())
+    if (Done(id, u, now)) done.push_back(id);
+  for (int id : done) {
+    User& u = *users_.Find(id);
+    if (u.end == SessionEnd::kNone) u.end = SessionEnd::kLeft;
+    Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves (" +
+        SessionEndName(u.end) + ", " + std::to_string((now - u.since) / 1000) + " s) from " +
+        u.peer);
+    if (u.endsHost) stop_ = true;
+    int ext = seats_.RemoveUser(id);
+    users_.Remove(id);
+    if (ext >= 0) OfferIfFree(ext);
   }
 }
 
-int HostServer::Run() {
-  Advance();
-  while (!stop_) {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<char, int>> who;
-    BuildPoll(fds, who);
-    int r = poll(fds.data(), fds.size(), PollTimeout());
-    if (r < 0 && errno != EINTR) return 1;
-    for (size_t i = 0; r > 0 && i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      auto [kind, id] = who[i];
-      switch (kind) {
-        case 's':
-          stop_ = true;
-          break;
-        case 'e':
-          AcceptExtension();
-          break;
-        case 't':
-          AcceptTcpUser();
-          break;
-        case 'c':
-          if (conns_.count(id) != 0) ReadExtension(id);
-          break;
-        case 'i':
-          if (users_.count(id) != 0 && !users_[id].gone) ReadUser(id);
-          break;
-        case 'o':
-          if (users_.count(id) != 0) FlushUser(id);
-          break;
-      }
+// ---- Radio users ----
+
+void HostServer::ServeRadio() {
+  if (!agw_) return;
+  agw_->Tick();
+  std::erase_if(radioUsers_, [&](const auto& e) { return users_.Find(e.second) == nullptr; });
+  for (AgwEvent& e : agw_->TakeEvents()) {
+    if (e.kind == AgwEvent::Kind::kLog) {
+      Log(e.text);
+      continue;
     }
-    Advance();
+    if (e.kind == AgwEvent::Kind::kConnected) {
+      // The link says who calls; the call is checked as a TCP user's would be.
+      std::string peer = PrintableTncText(e.text) + " on radio port " + std::to_string(e.port + 1);
+      LogConnection(peer);
+      std::optional<std::string> call = CheckCallSign(e.text);
+      SessionEnd refused = !call ? SessionEnd::kBadCall
+                           : users_.size() >= static_cast<size_t>(o_.maxUsers)
+                               ? SessionEnd::kTooMany
+                               : SessionEnd::kNone;
+      if (refused == SessionEnd::kNone) {
+        radioUsers_[e.link] = AddUser(RadioUserPort(*agw_, e.link), o_.agw, call, peer);
+        continue;
+      }
+      Log("user from " + peer + " refused (" + SessionEndName(refused) + ")");
+      agw_->Send(e.link, o_.agw.ToUser(refused == SessionEnd::kBadCall ? kBadCall : kTooMany));
+      agw_->Disconnect(e.link, /*drain=*/true);
+      continue;
+    }
+    auto it = radioUsers_.find(e.link);
+    if (it == radioUsers_.end() || users_.Find(it->second) == nullptr) continue;
+    int id = it->second;
+    if (e.kind == AgwEvent::Kind::kLeft || e.kind == AgwEvent::Kind::kGone) {
+      // The station disconnected (or the link was lost on the air), or the TNC went away.
+      UserGone(id, e.kind == AgwEvent::Kind::kLeft ? SessionEnd::kLeft : SessionEnd::kGone);
+      radioUsers_.erase(it);
+      continue;
+    }
+    UserBytes(id, e.text);
+    if (User* u = users_.Find(id); u != nullptr && u->lines.size() > kMaxRadioLines) {
+      Log("user " + u->call + " sends more than is handled");
+      UserGone(id);
+    }
   }
-  Log("host ends");
-  return status_;
+}
+
+// ---- Extensions ----
+
+void HostServer::HandleExtensionEvents() {
+  while (auto e = extensions_.NextEvent()) {
+    int ext = e->extension;
+    // Output and returns for a user who has left, or was moved off, are dropped.
+    bool forUser = users_.Find(e->user) != nullptr && seats_.ExtensionOf(e->user) == ext;
+    switch (e->kind) {
+      case ExtensionEvent::Kind::kRegistered:
+        OfferIfFree(ext);
+        break;
+      case ExtensionEvent::Kind::kOutput:
+        if (forUser) {
+          const OutputFrame& out = e->output;
+          const std::string& call = users_.Find(e->user)->call;
+          // Collected until the entry call returns, so that one answer leaves in few packets.
+          users_.Say(e->user, out.CL == 1 ? ExpandPrompt(out.Text, call, o_.hostCall) : out.Text,
+                     /*flush=*/false);
+        }
+        break;
+      case ExtensionEvent::Kind::kReturn:
+        if (forUser) {
+          users_.Find(e->user)->activeAt = NowMs();
+          users_.Flush(e->user);
+          if (e->flag == 1) EndUser(e->user, SessionEnd::kQuit);
+        }
+        OfferIfFree(ext);
+        break;
+      case ExtensionEvent::Kind::kGone:
+        ExtensionGone(ext, e->registered);
+        break;
+    }
+  }
+}
+
+// A viewer that goes away affects only its own user. When the last one is gone, those waiting
+// are told as well.
+void HostServer::ExtensionGone(int extension, bool registered) {
+  int user = seats_.RemoveExtension(extension);
+  if (user >= 0) {
+    users_.Say(user, kGone);
+    EndUser(user, SessionEnd::kExtensionGone);
+  }
+  if (!registered || extensions_.AnyRegistered()) return;
+  for (int id : std::deque<int>(seats_.waiting())) {
+    users_.Say(id, kGone);
+    EndUser(id, SessionEnd::kExtensionGone);
+  }
+}
+
+void HostServer::OfferIfFree(int extension) {
+  if (!extensions_.Registered(extension) || extensions_.Answering(extension) ||
+      seats_.UserIn(extension) >= 0)
+    return;
+  if (seats_.Offer(extension))
+    Detail("extension " + std::to_string(extensions_.Number(extension)) + " free");
+}
+
+// Every free extension takes the user who has waited longest, with a session of their own.
+void HostServer::LetUsersIn() {
+  while (auto seat = seats_.Next()) {
+    User& u = *users_.Find(seat->user);
+    u.phase = UserPhase::kInside;
+    u.activeAt = NowMs();
+    Detail("user " + u.call + " goes into extension " +
+           std::to_string(extensions_.Number(seat->extension)));
+    extensions_.Call(seat->extension, 1, {}, seat->user,
+                     NowMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
+  }
+}
+
+// One line at a time for each extension, as the user typed it, with a CR when there is room.
+void HostServer::HandLinesOver() {
+  for (const auto& [id, user] : users_.all()) {
+    int ext = seats_.ExtensionOf(id);
+    if (user.phase != UserPhase::kInside || user.lines.empty() || ext < 0 ||
+        extensions_.Answering(ext))
+      continue;
+    User& u = *users_.Find(id);
+    std::string text = std::move(u.lines.front());
+    u.lines.pop_front();
+    if (text.size() < kMaxHostText) text += '\r';
+    // A registration without a line entry gets no lines: they are dropped.
+    extensions_.Call(ext, 2, text, id, NowMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
+  }
 }
 
 }  // namespace hop

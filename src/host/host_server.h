@@ -1,102 +1,94 @@
-// hophost's server: one poll() loop over the extension socket, its connections, the TCP
-// listener and the users. One extension may be registered at a time and one user at a time is
-// inside it; the others wait their turn.
+// hophost's server: one poll() loop over the signal descriptor, the extension socket and its
+// connections, the TCP listener and the users. Several resident viewers may register; each takes
+// one user at a time, and users wait, first come first served, for the next viewer that is free.
+// The loop ties three tables together: users (user_table.h), extensions (extension_table.h) and
+// who is inside which extension (assignment.h).
 #pragma once
 #include <poll.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/host_frames.h"
+#include "common/log_writer.h"
+#include "host/agw_link.h"
+#include "host/assignment.h"
 #include "host/extension_socket.h"
+#include "host/extension_table.h"
 #include "host/host_options.h"
+#include "host/user_table.h"
 
 namespace hop {
 
-inline constexpr size_t kMaxUsers = 16;
-inline constexpr size_t kMaxExtensionConnections = 8;
-inline constexpr size_t kMaxQueuedLines = 16;      // more: stop reading from that user
-inline constexpr size_t kMaxUserOutput = 1 << 20;  // a user who reads nothing is dropped
 inline constexpr int kCallSignTries = 3;
-inline constexpr size_t kFlushAt = 4096;  // output collected during an entry call
 
 class HostServer {
  public:
-  explicit HostServer(HostOptions options) : o_(std::move(options)) {}
+  explicit HostServer(HostOptions options);
   ~HostServer();
   // Opens the sockets; the error text, or empty when the server can run.
   std::string Open();
   // Runs until SIGINT/SIGTERM, or until the stdio user is done. Returns the exit status.
   int Run();
+  // A line of the sysop's log (log_writer.h), "hophost: " in front; Detail only with -v.
+  void Log(const std::string& text) const;
+  void Detail(const std::string& text) const;
+
+  // A user comes in. With `call` known the user goes straight to an extension; without, they
+  // are asked for it first. Returns the user's id.
+  int AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
+              std::optional<std::string> call, std::string peer, bool endsHost = false);
+  // Bytes a user sent, and the end of their connection (for ports without descriptors): the
+  // user leaves at once, nothing more reaches them; `why` is kLeft when their side ended it.
+  void UserBytes(int id, std::string_view bytes);
+  void UserGone(int id, SessionEnd why = SessionEnd::kGone);
 
  private:
-  enum class Phase { AskCall, Waiting, Inside, Closing };
-  struct User {
-    int inFd = -1, outFd = -1;
-    bool tcp = true;
-    Phase phase = Phase::AskCall;
-    std::string call;
-    LineAssembler assembler;
-    std::deque<std::string> lines;  // complete lines, code page 437
-    std::string out;                // bytes not yet written
-    int tries = 0;
-    int64_t waitUntil = 0;  // while waiting for an extension to register
-    bool eof = false;       // input ended: the lines already sent are still handled
-    bool gone = false;      // connection broken: leaves at once
-  };
-  struct ExtensionConn {
-    int fd = -1;
-    pid_t pid = 0;  // the peer process, for the log
-    std::string in;
-  };
-  struct PendingCall {
-    int user;
-    int64_t deadline;
-  };
-
-  void BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<char, int>>& who);
+  enum class Source { kSignal, kExtensionSocket, kTcp, kExtension, kUserIn, kUserOut, kTnc };
+  void BuildPoll(std::vector<pollfd>& fds, std::vector<std::pair<Source, int>>& who) const;
+  void Dispatch(Source source, int id);
   int PollTimeout() const;
-  void AcceptExtension();
+  bool WorkLeft() const;
+  void Step();
+
   void AcceptTcpUser();
-  void AddUser(int inFd, int outFd, bool tcp, std::optional<std::string> call);
-  void ReadExtension(int id);
-  bool HandleFrame(int id, const HostFrame& frame);  // false: protocol fault
-  void Answer(int id, const CallFrame& call);
-  void CloseExtension(int id);
   void ReadUser(int id);
-  void FlushUser(int id);
   void UserLine(int id, std::string line);
   void Enter(int id);
-  void Say(int id, std::string_view cp437, bool flush = true);
-  void EndUser(int id);
-  void Advance();
-  bool Done(int id, const User& u) const;
-  void Log(const std::string& text) const;
-  bool ExtensionReady() const { return active_ >= 0; }
-  const UserCodec& CodecOf(const User& u) const { return u.tcp ? o_.tcp : o_.stdio; }
+  void EndUser(int id, SessionEnd why);
+  void CheckTimeouts(int64_t now);
+  int64_t IdleDeadline(int id, const User& u) const;  // 0: none
+  bool Done(int id, const User& u, int64_t now) const;
+  void RemoveDoneUsers(int64_t now);
+
+  void ServeRadio();  // what the TNC reports: stations come in, send, leave
+
+  void HandleExtensionEvents();
+  void ExtensionGone(int extension, bool registered);
+  void OfferIfFree(int extension);
+  void LetUsersIn();
+  void HandLinesOver();
+
+  void LogConnection(const std::string& peer) const;
 
   HostOptions o_;
+  LogWriter log_;
+  bool logging_ = true;  // false where standard error is the stdio user's connection
   ListeningSocket ext_;
   int tcpFd_ = -1;
   int signalFd_ = -1;
   int stdoutFlags_ = -1;  // standard output's flags before the stdio user made it non-blocking
   bool stop_ = false;
-  int status_ = 0;
 
-  int nextId_ = 1;
-  std::map<int, ExtensionConn> conns_;
-  std::map<int, User> users_;
-  std::deque<int> waiting_;
-  int registeredConn_ = -1;  // holds the accepted registration record
-  int active_ = -1;          // the registered connection once all five calls are answered
-  RegistrationRecord record_;
-  uint8_t registrationNumber_ = 0;
-  int inside_ = -1;  // the user inside the extension
-  std::optional<PendingCall> pending_;
+  std::unique_ptr<AgwLink> agw_;  // with --agw; outlives the users, whose ports use it
+  UserTable users_;
+  ExtensionTable extensions_;
+  Assignment seats_;
+  std::map<int, int> radioUsers_;  // the TNC's link id -> the user's id
 };
 
 }  // namespace hop

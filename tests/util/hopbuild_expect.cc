@@ -79,6 +79,14 @@ std::string BuildOutput(const std::string& stationPart, const std::string& linkP
          "\n";
 }
 
+std::string WithViewerWarning(const std::string& buildOutput, int stations, int links) {
+  return buildOutput.substr(0, buildOutput.size() - 1) +
+         "Warnung: HOPWATCH l\x84"
+         "dt h\x94"
+         "chstens 2500 Eintr\x84ge und 7000 Links - diese Daten haben " +
+         std::to_string(stations) + " Eintr\x84ge und " + std::to_string(links) + " Links.\n\n";
+}
+
 RunResult RunBuilder(const std::string& cwd, const std::string& dataDir,
                      const std::vector<std::string>& args, const Env& extra) {
   Env env = extra;

@@ -49,6 +49,9 @@ std::string BuilderBanner();
 // stage prints after its stage line, and the statistics with the caps 3800 and 9300.
 std::string BuildOutput(const std::string& stationPart, const std::string& linkPart,
                         const std::string& sortPart, int stations, int links);
+// The same output with the line after the statistics that says the viewer will refuse what was
+// built (more than 2500 entries or 7000 link records).
+std::string WithViewerWarning(const std::string& buildOutput, int stations, int links);
 // The first lines of every run that gets past the data-directory search, up to the first stage
 // line.
 std::string BuildStart();

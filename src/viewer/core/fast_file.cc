@@ -201,6 +201,7 @@ bool LoadFastFile(Viewer& v) {
     // Nothing of a failed load may be used: the counts may promise records that were never
     // read (a remote user can still send lines after the load failed).
     GiveBack(v);
+    v.fast.loadError = code;
     ReportLoadError(v, code, s, l);
     return false;
   }
@@ -268,6 +269,25 @@ void ReportLoadError(Viewer& v, int code, int s, int l) {
   v.out.Line();
   v.out.Line(closing);
   v.out.Line();
+}
+
+const char* LoadErrorSummary(int code) {
+  switch (code) {
+    case 1:
+      return "Hopwatch.FST not found";
+    case 2:
+      return "Hopwatch.FST is not newer than the lists";
+    case 3:
+      return "Hopwatch.FST cannot be opened";
+    case 4:
+      return "more stations or links than the viewer takes";
+    case 5:
+      return "not enough memory for all entries";
+    case 6:
+      return "inconsistent data, or none";
+    default:
+      return "";
+  }
 }
 
 void ReadStationRecord(Viewer& v, int n, StationRecord& target) {

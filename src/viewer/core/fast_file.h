@@ -13,6 +13,8 @@ namespace hop {
 bool LoadFastFile(Viewer& v);
 // Prints the message of load error 1..6 through the output channel.
 void ReportLoadError(Viewer& v, int code, int s = 0, int l = 0);
+// What load error 1..6 means, in English, for the sysop's log ("" for other codes).
+const char* LoadErrorSummary(int code);
 // Copies record n (1..StationCount) of the loaded fast-load file into target, from the records
 // the load read (never from the file's name again); nothing happens for other n.
 void ReadStationRecord(Viewer& v, int n, StationRecord& target);

@@ -39,6 +39,7 @@ struct FastFileTables {
   std::vector<uint8_t> StationRecords;
   int64_t bytesTaken = 0;  // what the load took from the memory budget
   bool loaded = false;
+  int loadError = 0;  // the last load's error code (1..6); 0 when it loaded
 };
 
 struct NotViaList {

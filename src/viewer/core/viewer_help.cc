@@ -41,7 +41,7 @@ Umgebung:
   SPDIR      ein zweites Verzeichnis für die Datendateien, ebenso
   OWNQTH     der eigene Locator, für Entfernung und Richtung
   HOPHOST    der Socket des Host-Programms; sonst $XDG_RUNTIME_DIR/hophost.sock,
-             sonst /tmp/hophost-<uid>.sock
+             sonst /tmp/hophost-<uid>/hophost.sock
   LC_ALL, LC_CTYPE, LANG
              der Zeichensatz der Konsole: UTF-8 (auch für C und POSIX), bei
              *.CP437 die Bytes der Codepage 437, sonst über iconv

@@ -1,6 +1,8 @@
 // The host interface over the socket of the host terminal program: a HostLink that sends
 // frames, and the loop that serves the host's entry calls while resident.
 #pragma once
+#include <string>
+
 #include "viewer/remote/host_interface.h"
 
 namespace hop {
@@ -22,7 +24,7 @@ class SocketHostLink : public HostLink {
 };
 
 // Serves entry calls until the host closes the socket, sends a frame that is malformed or not
-// an entry call, or a write fails.
-void ServeHostEntries(SocketHostLink& link, HostInterface& iface);
+// an entry call, or a write fails. Returns which of these, in English, for the log.
+std::string ServeHostEntries(SocketHostLink& link, HostInterface& iface);
 
 }  // namespace hop

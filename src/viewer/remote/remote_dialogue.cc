@@ -277,10 +277,23 @@ void Served(Viewer& v, RemoteDialogue& d, Work work) {
   }
 }
 
+void LogSessionStart(const Viewer& v, RemoteDialogue& d) {
+  if (d.sessionLog == nullptr) return;
+  const FastFileTables& t = v.fast;
+  std::string result =
+      t.loaded ? "OK, " + std::to_string(t.StationCount) + " stations, " +
+                     std::to_string(t.LinkCount) + " links"
+               : "load error " + std::to_string(t.loadError) + ": " + LoadErrorSummary(t.loadError);
+  d.sessionLog->Write(d.logPrefix + "session start: " + result + "\n");
+  d.sessionLog->Flush();
+}
+
 void StartSession(Viewer& v, RemoteDialogue& d) {
   v.out.Clear();
   Say(v, "\r" + ViewerBanner() + "\r");
-  if (!LoadFastFile(v)) {
+  bool loaded = LoadFastFile(v);
+  LogSessionStart(v, d);
+  if (!loaded) {
     d.SessionEndFlag = 1;
     return;
   }

@@ -2,6 +2,7 @@
 // handling of each line a remote user sends, with the three menus and seven input states.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/console.h"
@@ -33,6 +34,10 @@ struct RemoteDialogue {
   // Where the report of a failed query goes besides the user (the resident viewer: its standard
   // error); none when null.
   OutputSink* errorLog = nullptr;
+  // Where each session start goes with the load's result, one line with `logPrefix` in front
+  // ("hopwatch: extension 2: session start: OK, 67 stations, 190 links"); none when null.
+  OutputSink* sessionLog = nullptr;
+  std::string logPrefix;
 };
 
 // A condition that ends the program on the console (a "Runtime error") ends only the session

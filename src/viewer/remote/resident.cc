@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "common/host_socket.h"
+#include "common/log_writer.h"
 #include "common/program_exit.h"
 #include "viewer/remote/host_interface.h"
 #include "viewer/remote/host_socket_link.h"
@@ -41,10 +42,18 @@ bool HostIsOwnUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
 }
 
+// The data directory as the log names it: the current one spelled out.
+std::string DataDirForLog(const Viewer& v, const ConsoleCharset& charset) {
+  if (!v.files.DataDir.empty()) return v.files.DataDir;
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return "./";
+  return charset.ToCp437(here) + "/";
+}
+
 // In the child: registers; on success detaches, reports and serves until the host closes the
 // socket. On failure the child ends at once, printing nothing; the started process goes on.
 void ServeAsResident(Viewer& v, int report) {
-  int fd = ConnectHostSocket(HostSocketPathFromEnvironment());
+  int fd = ConnectTrustedHostSocket(HostSocketPathFromEnvironment());
   if (fd >= 0 && !HostIsOwnUser(fd)) {
     close(fd);
     fd = -1;
@@ -52,8 +61,10 @@ void ServeAsResident(Viewer& v, int report) {
   SocketHostLink link(fd);
   HostInterface iface(link, static_cast<uint16_t>(getpid() & 0xFFFF));
   RemoteDialogue dialogue(iface.SessionEndFlag);
-  ErrorWriter errors(ConsoleCharset::FromEnvironment());
-  dialogue.errorLog = &errors;
+  ConsoleCharset charset = ConsoleCharset::FromEnvironment();
+  LogWriter log(charset);
+  dialogue.errorLog = &log;
+  dialogue.sessionLog = &log;
   bool registered = fd >= 0 && iface.RegisterWithHost([&] { StartRemoteSession(v, dialogue); },
                                                       [&](const std::string& line) {
                                                         HandleRemoteLine(v, dialogue, line);
@@ -67,13 +78,20 @@ void ServeAsResident(Viewer& v, int report) {
     _exit(0);
   }
   Detach();
+  // Logged before the started process returns, so that whoever started it finds the line.
+  std::string number = std::to_string(iface.registrationNumber());
+  log.Line("hopwatch: registered as extension " + number + " with the host at " +
+           charset.ToCp437(HostSocketPathFromEnvironment()) + " (pid " + std::to_string(getpid()) +
+           ", data " + DataDirForLog(v, charset) + ")");
+  dialogue.logPrefix = "hopwatch: extension " + number + ": ";
   const char yes = 1;
   ssize_t ignored = write(report, &yes, 1);
   (void)ignored;
   close(report);
   v.out.set_host(&iface);
-  ServeHostEntries(link, iface);
+  std::string why = ServeHostEntries(link, iface);
   v.out.set_host(nullptr);
+  log.Line(dialogue.logPrefix + "ends: " + why);
   close(fd);
 }
 

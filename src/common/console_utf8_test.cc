@@ -2,8 +2,6 @@
 // every code page 437 byte out, and for text in (valid sequences, and every kind of broken one:
 // lone continuation bytes, sequences cut short, too long forms, surrogates, code points beyond
 // 0x10FFFF), each byte that begins no valid sequence giving one "?".
-#include "common/cp437_unicode.h"
-
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/utf8_line.h"
 
 namespace hop {
 namespace {
@@ -43,7 +42,7 @@ std::string Iconv(const char* to, const char* from, std::string_view text) {
   return result;
 }
 
-TEST(Cp437UnicodeTest, EveryByteAsTheCLibraryHasIt) {
+TEST(ConsoleUtf8Test, EveryByteAsTheCLibraryHasIt) {
   ConsoleCharset utf8 = ConsoleCharset::Named("UTF-8");
   for (int c = 0; c < 256; ++c) {
     std::string byte(1, static_cast<char>(c));
@@ -94,7 +93,7 @@ std::string ToCp437ThroughIconv(const std::string& text) {
   return result;
 }
 
-TEST(Cp437UnicodeTest, TextInAsTheCLibraryDecodesIt) {
+TEST(ConsoleUtf8Test, TextInAsTheCLibraryDecodesIt) {
   ConsoleCharset utf8 = ConsoleCharset::Named("UTF-8");
   std::vector<std::string> texts;
   for (int a = 0; a < 256; ++a)

@@ -1,0 +1,88 @@
+#include "builder/check_run.h"
+
+#include <cerrno>
+
+#include "builder/check_lists.h"
+#include "builder/data_dir_lock.h"
+#include "builder/dry_run.h"
+#include "builder/list_commit.h"
+#include "builder/run_update.h"
+#include "common/program_exit.h"
+
+namespace hop {
+namespace {
+
+// The lists as the next run sees them: a killed update run's commit record puts its new lists
+// in place first. Says so in a note, and of a record that the next run only removes.
+DataFiles ListsToRead(const DataFiles& files, FindingList& findings) {
+  DataFiles read = files;
+  std::optional<PendingCommit> pending = FindPendingCommit(files);
+  if (!pending) return read;
+  Place at{kCommitFile, 1};
+  if (!pending->valid) {
+    findings.Note(at,
+                  "ung\x81ltiger Commit-Eintrag: der n\x84"
+                  "chste HOPBUILD-Lauf entfernt ihn "
+                  "und setzt keine Liste ein");
+    return read;
+  }
+  if (pending->lists.empty()) return read;
+  std::string which;
+  for (const PendingCommit::List& list : pending->lists) {
+    bool stations = list.kind == ListKind::kStations;
+    (stations ? read.StationFileName : read.LinkFileName) = list.path;
+    if (!which.empty()) which += " und ";
+    which += stations ? "die neue Stationsliste" : "die neue Linkliste";
+  }
+  findings.Note(at, "ein abgebrochener Update-Lauf hat " + which +
+                        " noch nicht eingesetzt; gepr\x81"
+                        "ft wird, was der n\x84"
+                        "chste "
+                        "HOPBUILD-Lauf einsetzt");
+  return read;
+}
+
+int CheckDataDirLists(const DataFiles& files, const DataFiles& read, const MemoryBudget& budget,
+                      FindingList& findings, OutputSink& out) {
+  MemoryBudget tableBudget = budget;
+  StringSink sink;
+  BuilderTables t(files, tableBudget, sink);
+  ListsModel m = CheckLists(t, {read.StationFileName, kStationFile, {}},
+                            {read.LinkFileName, kLinkFile, {}}, findings);
+  out.Write(findings.Lines());
+  out.Write(
+      "Gepr\x81"
+      "ft: " +
+      files.StationFileName + " mit " + Counted(m.stationsTaken, "Eintrag", "Eintr\x84gen") + ", " +
+      files.LinkFileName + " mit " + Counted(m.connectionsBound, "Link", "Links") + ": " +
+      FindingCounts(findings) + ".\n");
+  return findings.errors() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool IsCheckCall(const BuilderArgs& args) {
+  return !args.raw.empty() && args.raw[0] == kCheckOption;
+}
+
+int RunCheck(const BuilderArgs& args, const DataFiles& files, const MemoryBudget& budget,
+             OutputSink& out, std::chrono::milliseconds lockWait) {
+  if (args.raw.size() > 2) {
+    out.Write("\nAufruf:\n");
+    out.Write(
+        "HOPBUILD --check            - pr\x81"
+        "ft Hopwatch.STN und Hopwatch.LNK\n");
+    out.Write("HOPBUILD --check UpdateFile - zeigt, was das Update-File bewirken w\x81rde\n");
+    return EINVAL;
+  }
+  bool dry = args.raw.size() == 2;
+  if (dry) RefuseDataFileAsUpdate(out, files, args.raw[1], args.text[1]);
+  DataDirLock lock = LockDataDir(files.DataDir, out, lockWait);
+  FindingList findings({files.DataDir + std::string(kCommitRecordName), files.StationFileName,
+                        files.LinkFileName, dry ? args.text[1] : std::string()});
+  DataFiles read = ListsToRead(files, findings);
+  if (dry) return DryRun(files, read, args.raw[1], args.text[1], budget, findings, out);
+  return CheckDataDirLists(files, read, budget, findings, out);
+}
+
+}  // namespace hop

@@ -1,0 +1,352 @@
+#include "host/agw_link.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace hop {
+namespace {
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::string PrintableTncText(std::string_view text) {
+  std::string r;
+  for (char c : text.substr(0, 200)) {
+    if (c == '\0' || c == '\r' || c == '\n') continue;
+    r += (c >= ' ' && c <= '~') ? c : '?';
+  }
+  return r;
+}
+
+std::optional<std::string> CheckAgwCall(std::string_view text) {
+  std::string call;
+  size_t dash = text.find('-');
+  std::string_view base = text.substr(0, dash);
+  if (base.empty() || base.size() > 6) return std::nullopt;
+  for (char c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+    call += c;
+  }
+  if (dash == std::string_view::npos) return call;
+  std::string_view ssid = text.substr(dash + 1);
+  if (ssid.empty() || ssid.size() > 2 || (ssid.size() == 2 && ssid[0] == '0')) return std::nullopt;
+  int n = 0;
+  for (char c : ssid) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 15) return std::nullopt;
+  if (n != 0) call += "-" + std::to_string(n);
+  return call;
+}
+
+AgwLink::AgwLink(AgwLinkOptions options) : o_(std::move(options)) {
+  o_.paclen = std::max<size_t>(1, o_.paclen);
+}
+
+AgwLink::~AgwLink() {
+  if (fd_ < 0) return;
+  // Stations are told that the host goes; a TNC drops the links of a client that closes
+  // without a word, and the stations would wait until they give up.
+  if (phase_ == Phase::kRegistered)
+    for (const auto& [id, l] : links_)
+      tx_ += EncodeAgwFrame(AgwFrame{l.port, 'd', 0, o_.call, l.remote, ""});
+  if (!tx_.empty()) send(fd_, tx_.data(), tx_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  close(fd_);
+}
+
+void AgwLink::Log(const std::string& text) {
+  events_.push_back(AgwEvent{AgwEvent::Kind::kLog, 0, text});
+}
+
+std::vector<AgwEvent> AgwLink::TakeEvents() { return std::exchange(events_, {}); }
+
+short AgwLink::events() const {
+  if (fd_ < 0) return 0;
+  if (phase_ == Phase::kConnecting) return POLLOUT;
+  return static_cast<short>(POLLIN | (tx_.empty() ? 0 : POLLOUT));
+}
+
+int64_t AgwLink::NextWakeMs() const {
+  if (!events_.empty()) return NowMs();
+  int64_t next = -1;
+  auto consider = [&](int64_t t) {
+    if (t > 0 && (next < 0 || t < next)) next = t;
+  };
+  if (phase_ == Phase::kWaiting) consider(std::max<int64_t>(retryAt_, 1));
+  if (phase_ == Phase::kConnecting || phase_ == Phase::kRegistering) consider(answerBy_);
+  for (const auto& [id, l] : links_) {
+    if (l.asking) consider(l.askedAt + kAgwAnswerMs);
+    consider(l.askAt);
+    if (l.closing) consider(l.closeBy);
+  }
+  return next;
+}
+
+void AgwLink::Tick() {
+  int64_t now = NowMs();
+  if (phase_ == Phase::kWaiting) {
+    if (now >= retryAt_) Connect();
+    return;
+  }
+  if ((phase_ == Phase::kConnecting || phase_ == Phase::kRegistering) && now >= answerBy_)
+    return Lost("no answer");
+  for (auto it = links_.begin(); it != links_.end();) {
+    int id = (it++)->first;
+    Link& l = links_[id];
+    if (l.asking && now >= l.askedAt + kAgwAnswerMs) return Lost("no answer");
+    if (l.closing && now >= l.closeBy) {
+      Hang(id);
+    } else if (!l.asking && l.askAt != 0 && now >= l.askAt) {
+      Ask(id);
+    }
+    if (fd_ < 0) return;  // a write failed: every link is gone
+  }
+}
+
+void AgwLink::Connect() {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(o_.host.c_str(), o_.port.c_str(), &hints, &found);
+  if (rc != 0) return Lost(gai_strerror(rc));
+  fd_ = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd_ < 0) {
+    freeaddrinfo(found);
+    return Lost(std::strerror(errno));
+  }
+  int r = connect(fd_, found->ai_addr, found->ai_addrlen);
+  int err = errno;
+  freeaddrinfo(found);
+  if (r == 0) return Connected();
+  if (err != EINPROGRESS) return Lost(std::strerror(err));
+  phase_ = Phase::kConnecting;
+  answerBy_ = NowMs() + kAgwAnswerMs;
+}
+
+void AgwLink::Connected() {
+  int one = 1;
+  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  Log(Where() + " connected");
+  phase_ = Phase::kRegistering;
+  answerBy_ = NowMs() + kAgwAnswerMs;
+  // Version and ports for the log, then the call.
+  Write(AgwFrame{0, 'R', 0, "", "", ""});
+  Write(AgwFrame{0, 'G', 0, "", "", ""});
+  Write(AgwFrame{0, 'X', 0, o_.call, "", ""});
+}
+
+void AgwLink::Lost(const std::string& why) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  rx_.clear();
+  tx_.clear();
+  for (const auto& [id, l] : links_)
+    if (!l.closing) events_.push_back(AgwEvent{AgwEvent::Kind::kGone, id, {}});
+  links_.clear();
+  phase_ = Phase::kWaiting;
+  retryAt_ = NowMs() + retryMs_;
+  Log(Where() + ": " + why + ", next try in " + std::to_string(retryMs_ / 1000) + " s");
+  retryMs_ = std::min(retryMs_ * 2, kAgwLastRetryMs);
+}
+
+void AgwLink::Ready() {
+  if (fd_ < 0) return;
+  if (phase_ == Phase::kConnecting) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err != 0) return Lost(std::strerror(err));
+    return Connected();
+  }
+  // Both are non-blocking: whichever is not ready does nothing.
+  ReadTnc();
+  if (fd_ >= 0) Flush();
+}
+
+void AgwLink::ReadTnc() {
+  char buf[8192];
+  ssize_t r = read(fd_, buf, sizeof buf);
+  if (r < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (r <= 0) return Lost(r == 0 ? "connection closed" : std::strerror(errno));
+  rx_.append(buf, static_cast<size_t>(r));
+  size_t at = 0;
+  while (fd_ >= 0) {
+    DecodedAgwFrame d = DecodeAgwFrame(std::string_view(rx_).substr(at));
+    if (d.status == AgwStatus::kNeedMore) break;
+    // What follows a frame that cannot be one is not looked at.
+    if (d.status == AgwStatus::kBad) return Lost("malformed frame");
+    at += d.used;
+    if (!Handle(d.frame)) return;
+  }
+  if (fd_ >= 0) rx_.erase(0, at);
+}
+
+bool AgwLink::Handle(const AgwFrame& f) {
+  switch (f.Kind) {
+    case 'R':
+      Log(Where() + " version " + std::to_string(AgwNumber(f.Data)) + "." +
+          std::to_string(AgwNumber(std::string_view(f.Data).substr(4))));
+      return true;
+    case 'G':
+      Log(Where() + " ports " + PrintableTncText(f.Data));
+      return true;
+    case 'X':
+      if (phase_ != Phase::kRegistering) return true;
+      if (f.Data[0] != 1) {
+        Lost("the call " + o_.call + " is refused");
+        return false;
+      }
+      phase_ = Phase::kRegistered;
+      retryMs_ = kAgwFirstRetryMs;
+      Log(Where() + ": " + o_.call + " registered");
+      return true;
+    default:
+      break;
+  }
+  if (phase_ != Phase::kRegistered) return true;
+  switch (f.Kind) {
+    case 'C': {
+      int id = Find(f.Port, f.CallFrom);
+      if (id != 0 && !links_[id].closing) {
+        Log("link from " + PrintableTncText(f.CallFrom) + " set up again");
+        return true;
+      }
+      if (id != 0) links_.erase(id);
+      if (links_.size() >= kAgwMaxLinks) {
+        Log("link from " + PrintableTncText(f.CallFrom) + " refused: too many links");
+        Write(AgwFrame{f.Port, 'd', 0, o_.call, f.CallFrom, ""});
+        return true;
+      }
+      id = nextId_++;
+      Link& l = links_[id];
+      l.port = f.Port;
+      l.remote = f.CallFrom;
+      events_.push_back(AgwEvent{AgwEvent::Kind::kConnected, id, f.CallFrom, f.Port});
+      return true;
+    }
+    case 'D': {
+      int id = Find(f.Port, f.CallFrom);
+      if (id != 0 && !links_[id].closing && !f.Data.empty())
+        events_.push_back(AgwEvent{AgwEvent::Kind::kData, id, f.Data});
+      return true;
+    }
+    case 'd': {
+      int id = Find(f.Port, f.CallFrom);
+      if (id == 0) return true;
+      if (!links_[id].closing) events_.push_back(AgwEvent{AgwEvent::Kind::kLeft, id, {}});
+      links_.erase(id);
+      return true;
+    }
+    case 'Y': {
+      // The answer names our call first and the station second.
+      int id = Find(f.Port, f.CallTo);
+      if (id == 0) return true;
+      Link& l = links_[id];
+      l.asking = false;
+      l.outstanding = AgwNumber(f.Data);
+      Pump(id);
+      return true;
+    }
+    default:
+      return true;  // kinds hophost did not ask for
+  }
+}
+
+int AgwLink::Find(uint8_t port, const std::string& remote) const {
+  for (const auto& [id, l] : links_)
+    if (l.port == port && l.remote == remote) return id;
+  return 0;
+}
+
+void AgwLink::Write(const AgwFrame& f) {
+  if (fd_ < 0) return;
+  tx_ += EncodeAgwFrame(f);
+  if (tx_.size() > kAgwMaxQueued) return Lost("the TNC takes nothing");
+  if (phase_ != Phase::kConnecting) Flush();
+}
+
+void AgwLink::Flush() {
+  while (!tx_.empty()) {
+    ssize_t r = send(fd_, tx_.data(), tx_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (r < 0) return Lost(std::strerror(errno));
+    tx_.erase(0, static_cast<size_t>(r));
+  }
+}
+
+void AgwLink::Send(int id, std::string_view bytes) {
+  auto it = links_.find(id);
+  if (it == links_.end() || it->second.closing) return;
+  it->second.out += bytes;
+  Pump(id);
+}
+
+size_t AgwLink::Unsent(int id) const {
+  auto it = links_.find(id);
+  return it == links_.end() ? 0 : it->second.out.size();
+}
+
+void AgwLink::Disconnect(int id, bool drain) {
+  auto it = links_.find(id);
+  if (it == links_.end()) return;
+  if (!drain) return Hang(id);
+  it->second.closing = true;
+  it->second.closeBy = NowMs() + kAgwDrainMs;
+  Pump(id);
+}
+
+void AgwLink::Hang(int id) {
+  Link& l = links_[id];
+  Write(AgwFrame{l.port, 'd', 0, o_.call, l.remote, ""});
+  links_.erase(id);
+}
+
+// Hands the link's output to the TNC while fewer than kAgwFewFrames are unacknowledged, then
+// asks how many are; a closing link is disconnected once none is left.
+void AgwLink::Pump(int id) {
+  Link& l = links_[id];
+  if (l.asking || fd_ < 0) return;
+  l.askAt = 0;
+  if (!l.out.empty() && l.outstanding < kAgwFewFrames) {
+    while (!l.out.empty() && l.outstanding < kAgwFewFrames) {
+      size_t n = std::min(o_.paclen, l.out.size());
+      Write(AgwFrame{l.port, 'D', kAgwPidText, o_.call, l.remote, l.out.substr(0, n)});
+      if (fd_ < 0) return;
+      l.out.erase(0, n);
+      ++l.outstanding;
+    }
+    return Ask(id);
+  }
+  if (l.closing && l.out.empty() && l.outstanding == 0) return Hang(id);
+  if (!l.out.empty() || l.closing) l.askAt = NowMs() + kAgwAskAgainMs;
+}
+
+void AgwLink::Ask(int id) {
+  Link& l = links_[id];
+  l.asking = true;
+  l.askedAt = NowMs();
+  l.askAt = 0;
+  Write(AgwFrame{l.port, 'Y', 0, o_.call, l.remote, ""});
+}
+
+}  // namespace hop
