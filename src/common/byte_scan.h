@@ -13,22 +13,31 @@
 namespace hop {
 
 // The place of the first carriage return, line feed or Ctrl-Z in the bytes, or size when there
-// is none.
-inline size_t FindLineEnd(const char* bytes, size_t size) {
+// is none. `high` is set when a byte before that place is 0x80 or more (and left as it is
+// otherwise).
+inline size_t FindLineEnd(const char* bytes, size_t size, bool& high) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eof = _mm_set1_epi8(26);
+  unsigned highs = 0;
   for (; i + 16 <= size; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
                                _mm_cmpeq_epi8(v, eof));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
-      return i + static_cast<size_t>(__builtin_ctz(mask));
+    const unsigned top = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
+      const unsigned end = static_cast<unsigned>(__builtin_ctz(mask));
+      high |= ((highs | (top & ((1u << end) - 1))) != 0);
+      return i + end;
+    }
+    highs |= top;
   }
+  high |= highs != 0;
 #endif
   for (; i < size; ++i) {
     char c = bytes[i];
     if (c == '\r' || c == '\n' || c == 26) return i;
+    high |= static_cast<unsigned char>(c) >= 0x80;
   }
   return size;
 }

@@ -20,7 +20,11 @@ TEST(FindLineEndTest, FirstCrLfOrCtrlZ) {
       if (random() % 8 == 0) c = bytes[random() % sizeof bytes];
     size_t expected = text.find_first_of(std::string("\r\n\x1A", 3));
     if (expected == std::string::npos) expected = text.size();
-    ASSERT_EQ(FindLineEnd(text.data(), text.size()), expected) << trial;
+    bool high = false, expectedHigh = false;
+    for (size_t i = 0; i < expected; ++i)
+      expectedHigh |= static_cast<unsigned char>(text[i]) >= 0x80;
+    ASSERT_EQ(FindLineEnd(text.data(), text.size(), high), expected) << trial;
+    ASSERT_EQ(high, expectedHigh) << trial;
   }
 }
 

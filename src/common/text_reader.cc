@@ -175,10 +175,11 @@ std::string_view TextFileReader::ReadLineView() {
   Fill();
   bool gathered = false;  // the line goes on beyond the buffer and is gathered in line_
   size_t bytes = 0;       // of the whole line
+  bool high = false;      // a byte of 0x80 or more was met in it
   while (pos_ < len_) {
     const char* start = buffer_ + pos_;
     size_t avail = len_ - pos_;
-    size_t n = FindLineEnd(start, avail);
+    size_t n = FindLineEnd(start, avail, high);
     bytes += n;
     pos_ += n;
     std::string_view part(start, std::min(n, kMaxLineBytes));
@@ -199,19 +200,19 @@ std::string_view TextFileReader::ReadLineView() {
       else
         crEnded_ = true;
     }
-    if (!gathered) return FinishLine(part, bytes);
+    if (!gathered) return FinishLine(part, bytes, high);
     if (line_.size() < kMaxLineBytes) line_.append(part.substr(0, kMaxLineBytes - line_.size()));
-    return FinishLine(line_, bytes);
+    return FinishLine(line_, bytes, high);
   }
-  return FinishLine(gathered ? std::string_view(line_) : std::string_view(), bytes);
+  return FinishLine(gathered ? std::string_view(line_) : std::string_view(), bytes, high);
 }
 
-// The UTF-8 step and the cut to 255 characters. A line without a byte of 0x80 or more costs one
-// look at its bytes and stays where it is.
-std::string_view TextFileReader::FinishLine(std::string_view raw, size_t bytes) {
+// The UTF-8 step and the cut to 255 characters. A line without a byte of 0x80 or more (which the
+// look for its end tells) costs nothing more and stays where it is.
+std::string_view TextFileReader::FinishLine(std::string_view raw, size_t bytes, bool high) {
   facts_ = LineFacts{};
   bool cut = bytes > raw.size();
-  if (HasHighByte(raw)) {
+  if (high && HasHighByte(raw)) {
     if (raw.data() != line_.data()) line_.assign(raw);
     Utf8LineFacts utf8 = ConvertUtf8Line(line_, cut);
     facts_.utf8 = utf8.utf8;

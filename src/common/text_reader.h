@@ -89,8 +89,9 @@ class TextFileReader {
   void SkipLineFeedAfterCr();
   // The one place where the bytes of a line are final, every line given out passes here: the
   // UTF-8 step and the cut to 255 characters. `raw`: the line's first bytes (up to
-  // kMaxLineBytes), `bytes` the length of the whole line.
-  std::string_view FinishLine(std::string_view raw, size_t bytes);
+  // kMaxLineBytes), `bytes` the length of the whole line; `high` false when no byte of it is
+  // 0x80 or more.
+  std::string_view FinishLine(std::string_view raw, size_t bytes, bool high);
 
   int fd_ = -1;
   bool owned_ = false;
