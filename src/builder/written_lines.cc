@@ -17,17 +17,17 @@ struct LineBits {
   uint64_t commas = 0, blanks = 0, changing = 0;
 };
 
-LineBits BitsOf(std::string_view line) {
+[[gnu::always_inline]] inline LineBits BitsOf(std::string_view line) {
   LineBits b;
   const size_t n = line.size();
-  auto put = [&](size_t at) {
-    ByteKinds k = KindsOf16(line.data() + at);
-    b.commas |= uint64_t{k.commas} << at;
-    b.blanks |= uint64_t{k.blanks} << at;
-    b.changing |= uint64_t{k.changing} << at;
-  };
-  for (size_t at = 0; at + 16 <= n; at += 16) put(at);
-  if (n % 16 != 0) put(n - 16);
+  for (size_t at = 0; at < n; at += 16) {
+    // The last 16 bytes from the line's end: their bits stand where they were already.
+    const size_t from = at + 16 <= n ? at : n - 16;
+    const ByteKinds k = KindsOf16(line.data() + from);
+    b.commas |= uint64_t{k.commas} << from;
+    b.blanks |= uint64_t{k.blanks} << from;
+    b.changing |= uint64_t{k.changing} << from;
+  }
   return b;
 }
 
