@@ -20,6 +20,8 @@
 namespace hop {
 namespace {
 
+using namespace std::string_literals;
+
 // A station line read step by step: Infos after the last comma, Qth after the last comma of the
 // rest, then the rest upper-cased and freed of blanks, field 1 by hand, fields 2 to 11 by
 // ReadStationFields.
@@ -99,7 +101,7 @@ TEST(ReadStationLineTest, TrickyLines) {
       "\x84\x94\x81,\x84,\x94,\x81\x81\x81\x81\x81,\xE1,\x82,\x8E,\x99\x9A,1,\x84\x84,"
       "\x94\x94\x94\x94\x94\x94,q,i",
       "QQ0J" + std::string(30, ' ') + ",1" + std::string(30, ' ') + ",OK,2401,DI,FN,TN,1,2,3,4,5,6",
-      std::string("QQ\0K,1,OK,2401,DI,FN,TN,438.300,9600,QQ1XY,JN48QM,Q,I", 55),
+      "QQ\0K,1,OK,2401,DI,FN,TN,438.300,9600,QQ1XY,JN48QM,Q,I"s,
       "QQ0L,1,OK,2401,DI,FN,TN,438.300,9600,QQ1XY,JN48QM,Q," + std::string(200, 'x'),
       std::string(254, ' ') + ",",
       std::string(255, ','),
