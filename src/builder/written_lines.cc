@@ -43,16 +43,16 @@ bool IsComment(std::string_view line) {
 
 // Blanks of a field only at its end (a text filled with blanks to its width), or only at its
 // beginning (a text right-aligned in its width).
-bool BlanksOnlyAtEnd(uint64_t blanks, size_t begin, size_t end) {
+constexpr bool BlanksOnlyAtEnd(uint64_t blanks, size_t begin, size_t end) {
   uint64_t b = (blanks & Span(begin, end)) >> begin;
   return b == 0 || b + (b & (~b + 1)) == uint64_t{1} << (end - begin);
 }
-bool BlanksOnlyAtBeginning(uint64_t blanks, size_t begin, size_t end) {
+constexpr bool BlanksOnlyAtBeginning(uint64_t blanks, size_t begin, size_t end) {
   uint64_t b = (blanks & Span(begin, end)) >> begin;
   return (b & (b + 1)) == 0;
 }
 // A code field: two letters, or two blanks (a code that has no letters).
-bool AllOrNoBlanks(uint64_t blanks, size_t begin, size_t end) {
+constexpr bool AllOrNoBlanks(uint64_t blanks, size_t begin, size_t end) {
   uint64_t b = blanks & Span(begin, end);
   return b == 0 || b == Span(begin, end);
 }
@@ -133,12 +133,13 @@ bool ReadWrittenStationLine(std::string_view line, ListedStation& entry) {
   if ((bits.commas & fixed) != (uint64_t{1} << 9 | uint64_t{1} << entryEnd | kFieldCommas << b) ||
       (bits.changing & fixed) != 0 || (bits.blanks & Span(10, entryEnd)) != 0)
     return false;
-  if (!BlanksOnlyAtEnd(bits.blanks, 0, 9) || !AllOrNoBlanks(bits.blanks, b, b + 2) ||
-      !BlanksOnlyAtEnd(bits.blanks, b + 3, b + 7) || !AllOrNoBlanks(bits.blanks, b + 8, b + 10) ||
-      !AllOrNoBlanks(bits.blanks, b + 11, b + 13) || !AllOrNoBlanks(bits.blanks, b + 14, b + 16) ||
-      !BlanksOnlyAtBeginning(bits.blanks, b + 17, b + 26) ||
-      !BlanksOnlyAtBeginning(bits.blanks, b + 27, b + 33) ||
-      !BlanksOnlyAtEnd(bits.blanks, b + 34, b + 40) || !AllOrNoBlanks(bits.blanks, b + 41, b + 47))
+  // The blanks of the fields from b on, counted from b: their places are known in advance.
+  const uint64_t blanks = bits.blanks >> b;
+  if (!BlanksOnlyAtEnd(bits.blanks, 0, 9) || !AllOrNoBlanks(blanks, 0, 2) ||
+      !BlanksOnlyAtEnd(blanks, 3, 7) || !AllOrNoBlanks(blanks, 8, 10) ||
+      !AllOrNoBlanks(blanks, 11, 13) || !AllOrNoBlanks(blanks, 14, 16) ||
+      !BlanksOnlyAtBeginning(blanks, 17, 26) || !BlanksOnlyAtBeginning(blanks, 27, 33) ||
+      !BlanksOnlyAtEnd(blanks, 34, 40) || !AllOrNoBlanks(blanks, 41, 47))
     return false;
   // Exactly one comma more: the one between Qth and Infos.
   const char* qth = line.data() + b + 48;
