@@ -649,12 +649,14 @@ TEST(HophostSocket, IsPrivateAndReplacesOnlyAStaleSocket) {
   EXPECT_EQ(ReadFile(plain), "keep me");
 }
 
-// Arguments for /usr/bin/unshare that run `program` with /tmp replaced by `fakeTmp` (a bind
-// mount in a mount namespace of its own), so that a test can prepare /tmp/hophost-<uid>.
-std::vector<std::string> UnderFakeTmp(const std::string& fakeTmp, const std::string& program,
+// Arguments for /usr/bin/unshare that run the program `name` with /tmp replaced by `fakeTmp` (a
+// bind mount in a mount namespace of its own), so that a test can prepare /tmp/hophost-<uid>.
+// The program runs as the copy in fakeTmp/bin that FakeTmp made: a build folder under /tmp is
+// out of sight once /tmp is replaced.
+std::vector<std::string> UnderFakeTmp(const std::string& fakeTmp, const std::string& name,
                                       const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"-m",    "sh",   "-c", "mount --bind \"$0\" /tmp && exec \"$@\"",
-                                  fakeTmp, program};
+  std::vector<std::string> all = {
+      "-m", "sh", "-c", "mount --bind \"$0\" /tmp && exec \"$@\"", fakeTmp, "/tmp/bin/" + name};
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }
@@ -665,6 +667,11 @@ struct FakeTmp {
   FakeTmp() {
     mkdir(tmp.c_str(), 0700);
     chmod(tmp.c_str(), 01777);
+    mkdir((tmp + "/bin").c_str(), 0755);
+    for (const char* name : {"hophost", "hopwatch"}) {
+      WriteFile(tmp + "/bin/" + name, ReadFile(Binary(name)));
+      chmod((tmp + "/bin/" + name).c_str(), 0755);
+    }
     mkdir((tmp + "/data").c_str(), 0700);
     WriteFile(tmp + "/data/Hopwatch.STN", "QQ0AA    ,1,OK,9310,DI,FN,RM,,1200,,,,\r\n");
     WriteFile(tmp + "/data/Hopwatch.LNK", "");
@@ -673,7 +680,7 @@ struct FakeTmp {
   std::string own() const { return tmp + "/hophost-" + std::to_string(getuid()); }
   // hopwatch without parameters, as seen from inside.
   RunResult Viewer() const {
-    return RunLeavingBackground(kUnshare, UnderFakeTmp(tmp, Binary("hopwatch"), {}),
+    return RunLeavingBackground(kUnshare, UnderFakeTmp(tmp, "hopwatch", {}),
                                 {{"DIGIDATA", "/tmp/data"}}, dir.path(), "viewer");
   }
   TempDir dir;
@@ -685,10 +692,9 @@ struct FakeTmp {
 TEST(HophostSocket, DefaultSocketLivesInAPrivateDirectory) {
   if (geteuid() != 0 || !FileExists(kUnshare)) GTEST_SKIP() << "needs root for a /tmp of its own";
   FakeTmp t;
-  Process host(
-      kUnshare,
-      UnderFakeTmp(t.tmp, Binary("hophost"), {"--port", "0", "--port-file", "/tmp/port", "-v"}), {},
-      t.dir / "log");
+  Process host(kUnshare,
+               UnderFakeTmp(t.tmp, "hophost", {"--port", "0", "--port-file", "/tmp/port", "-v"}),
+               {}, t.dir / "log");
   ASSERT_TRUE(WaitFor([&] { return FileExists(t.tmp + "/port"); }));
   struct stat st {};
   ASSERT_EQ(lstat(t.own().c_str(), &st), 0);
@@ -745,8 +751,7 @@ TEST(HophostSocket, SquattedSocketDirectoryIsRefusedByBothPrograms) {
     c.squat(t.own(), t.tmp);
     struct stat before {};
     ASSERT_EQ(lstat(t.own().c_str(), &before), 0);
-    Process host(kUnshare, UnderFakeTmp(t.tmp, Binary("hophost"), {"--port", "0"}), {},
-                 t.dir / "log");
+    Process host(kUnshare, UnderFakeTmp(t.tmp, "hophost", {"--port", "0"}), {}, t.dir / "log");
     EXPECT_EQ(host.Wait(5000), 1);
     EXPECT_EQ(ReadFile(t.dir / "log"), "hophost: " + inside + c.why + tail);
     struct stat after {};
