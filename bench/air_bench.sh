@@ -4,7 +4,8 @@
 # SESSIONS radio users one after the other on the other, each the short dialogue of the air
 # test (greeting, one station report, quit). Measures the connect time, the time from a user's
 # line to the first byte of the answer and the whole dialogue (median and worst), and the same
-# dialogue through the same hophost over TCP, side by side. Every session must complete.
+# dialogue through the same hophost over TCP, side by side. Every session must complete, its
+# transcript byte for byte the TCP dialogue's (line ends aside): nothing lost on the air.
 # Usage: bench/air_bench.sh [BUILD_DIR] [SESSIONS]
 set -eu
 cd "$(dirname "$0")/.."
@@ -61,17 +62,31 @@ for s in $(seq "$SESSIONS"); do
 done
 
 # The same dialogue over TCP through the same hophost, as many times.
-python3 - "$(cat "$WORK/port")" "$SESSIONS" >> "$WORK/times" <<'PY'
+# The last one's transcript, its call-sign prompt taken off and CR LF made CR, is what every
+# radio user must have received: nothing lost on the air.
+python3 - "$(cat "$WORK/port")" "$SESSIONS" "$WORK/tcp.txt" >> "$WORK/times" <<'PY'
 import socket, sys, time
-port, n = int(sys.argv[1]), int(sys.argv[2])
+port, n, transcript = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 for _ in range(n):
     t = time.perf_counter()
     s = socket.create_connection(("127.0.0.1", port))
     s.sendall(b"QQ1ABC\r\nI C QQ9ZZ\r\nQ\r\n")
-    while s.recv(65536):
-        pass
+    got = b""
+    while data := s.recv(65536):
+        got += data
     print(f"tcp_dialogue_ms {(time.perf_counter() - t) * 1000:.3f}")
+ask = b"Bitte Rufzeichen eingeben: "
+with open(transcript, "wb") as f:
+    f.write(got[len(ask):].replace(b"\r\n", b"\r") if got.startswith(ask) else b"")
 PY
+intact=0
+for s in $(seq "$SESSIONS"); do
+  if [ -s "$WORK/tcp.txt" ] && cmp -s "$WORK/air-$s.txt" "$WORK/tcp.txt"; then
+    intact=$((intact + 1))
+  elif [ -f "$WORK/air-$s.txt" ]; then
+    echo "session $s: its transcript differs from the dialogue over TCP"
+  fi
+done
 
 stat() {  # name -> "median worst count"
   awk -v k="$1" '$1 == k { print $2 }' "$WORK/times" | sort -n |
@@ -87,7 +102,7 @@ read -r f2_med f2_max f2_n <<< "$(stat first_byte_ms_2)"
 read -r d_med d_max d_n <<< "$(stat dialogue_ms)"
 read -r t_med t_max t_n <<< "$(stat tcp_dialogue_ms)"
 done_sessions=$((SESSIONS - failed))
-echo "$SESSIONS radio users at 1200 baud, one after the other: $done_sessions completed"
+echo "$SESSIONS radio users at 1200 baud, one after the other: $done_sessions completed, $intact with every byte of the TCP dialogue"
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "connect" "$c_med" "$c_max" "$c_n"
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "line to first byte of the answer" "$f_med" "$f_max" "$f_n"
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "  the station report (I C QQ9ZZ)" "$f1_med" "$f1_max" "$f1_n"
@@ -95,6 +110,7 @@ printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "  the farewell (Q)" "$
 printf '%-34s median %8.0f ms   worst %8.0f ms   (%d)\n' "whole dialogue" "$d_med" "$d_max" "$d_n"
 printf '%-34s median %8.1f ms   worst %8.1f ms   (%d)\n' "the same dialogue over TCP" "$t_med" "$t_max" "$t_n"
 awk -v a="$done_sessions" -v n="$SESSIONS" 'BEGIN { printf "RESULT\tsessions completed / sessions\t%.2f\t>= 1\n", a / n }'
+awk -v a="$intact" -v n="$SESSIONS" 'BEGIN { printf "RESULT\ttranscripts equal to TCP'"'"'s / sessions\t%.2f\t>= 1\n", a / n }'
 awk -v w="$c_max" -v m="$c_med" 'BEGIN { printf "RESULT\tconnect: worst / median\t%.2f\t-\n", (m > 0 ? w / m : 0) }'
 awk -v w="$f_max" -v m="$f_med" 'BEGIN { printf "RESULT\tline to first byte: worst / median\t%.2f\t-\n", (m > 0 ? w / m : 0) }'
 awk -v w="$d_max" -v m="$d_med" 'BEGIN { printf "RESULT\twhole dialogue: worst / median\t%.2f\t-\n", (m > 0 ? w / m : 0) }'
