@@ -662,7 +662,7 @@ TEST(CheckDryRun, SampleNetworkWithTheExampleUpdateFile) {
           "1: Hinweis: der Update-Lauf schreibt die Liste ohne ihre 10 Zeilen neu, die "
           "keine Links sind (Kommentare, leere Zeilen, Text)\n"
           "Update-File beispiel.upd: 8 Zeilen mit Wirkung, 1 ohne; danach Hopwatch.STN "
-          "mit 70 Eintr\x84gen, Hopwatch.LNK mit 96 Links: 2 Hinweise.\n");
+          "mit 70 Eintr\x84gen, Hopwatch.LNK mit 96 Links: 1 Fehler, 2 Hinweise.\n");
   EXPECT_EQ(r.status, 1);  // the last line of the example acts on nothing
   EXPECT_EQ(DirState(dir.path()), before);
   ASSERT_EQ(Check(dir, {"beispiel.upd"}).status, 0);
@@ -728,7 +728,7 @@ TEST(CheckDryRun, EveryKindOfLine) {
           "bernimmt den Link von QQ0DD zu sich selbst nicht\n" +
           U + "4: Stand \"2699\" ist kein Datum JJMM mit einem Monat 01 bis 12\n" +
           "Update-File u.upd: 8 Zeilen mit Wirkung, 7 ohne; danach Hopwatch.STN mit 6 "
-          "Eintr\x84gen, Hopwatch.LNK mit 2 Links: 3 Fehler, 1 Hinweis.\n");
+          "Eintr\x84gen, Hopwatch.LNK mit 2 Links: 10 Fehler, 3 Hinweise.\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(DirState(dir.path()), before);
 
@@ -777,14 +777,14 @@ TEST(CheckDryRun, RunsThatStop) {
        "u.upd:2: hier bricht der Update-Lauf ab (Exit-Status 216): die Stationstabelle ist voll, "
        "keine Liste wird geschrieben\n"
        "Update-File u.upd: 0 Zeilen mit Wirkung, 1 ohne; der Update-Lauf bricht in Zeile 2 ab: "
-       "keine Befunde.\n",
+       "1 Fehler.\n",
        216},
       {"LinkTableFull", Stations(100), Pairs(4649), "AL:QQ0098,QQ0097,OK,2612,9600\r\n" + add,
        "u.upd:1: hier bricht der Update-Lauf ab (Exit-Status 84): die Linktabelle ist voll, nur "
        "die Stationsliste wird geschrieben\n"
        "u.upd:2: neue Station QQ9999 (Eintragsnummer 0)\n"
        "Update-File u.upd: 1 Zeile mit Wirkung, 1 ohne; der Update-Lauf bricht in Zeile 1 ab: "
-       "keine Befunde.\n",
+       "1 Fehler.\n",
        84},  // slot 9300
       {"LinkListTooLong", Stations(100), Pairs(4650), add,
        "u.upd:1: neue Station QQ9999 (Eintragsnummer 0)\n" + L +

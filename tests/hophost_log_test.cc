@@ -93,6 +93,36 @@ TEST(HophostLog, SessionsThatTimedOutEndedOrWereRefused) {
   EXPECT_EQ(MaskLog(h.log()), expected);
 }
 
+// A user whose input ends right after their last line (a script piped into the connection, a
+// client that shuts down its side): the lines sent before the end are still answered, and the
+// log says how the session really ended: by the Q among them, else by the input's end.
+TEST(HophostLog, InputThatEndsAfterItsLastLine) {
+  struct Case {
+    const char* sent;
+    std::string userGets, ended;
+  } cases[] = {
+      {"QQ1ABC\rQ\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\n73\r\n", "quit"},
+      {"QQ1ABC\rX\rQ\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\nEcho X\r\nQQ1ABC>\r\n73\r\n", "quit"},
+      {"QQ1ABC\rX\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\nEcho X\r\nQQ1ABC>", "left"},
+  };
+  HostFixture h({}, false);
+  FakeExtension ext(h.socket(), EchoScript);
+  ASSERT_TRUE(h.LogSays("extension registered"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    TcpUser u(h.port);
+    u.Send(c.sent);
+    u.ShutdownWrite();
+    ASSERT_TRUE(u.ReadToEnd());
+    EXPECT_EQ(u.got, kAsk + c.userGets);
+    std::string tail = " from " + Peer(u) + "\n";
+    ASSERT_TRUE(LogEndsWith(h, tail)) << h.log();
+    EXPECT_TRUE(MaskLog(h.log()).ends_with("T hophost: user QQ1ABC leaves (" + c.ended + ", # s)" +
+                                           tail))
+        << h.log();
+  }
+}
+
 // The length of a session is counted from the connection, in whole seconds (a second more
 // where the machine is slow).
 TEST(HophostLog, SessionLengthIsCountedFromTheConnection) {

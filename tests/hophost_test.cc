@@ -458,6 +458,23 @@ TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
   EXPECT_EQ(seen[8], (EntryFrame{2, "ahead\r"}));
 }
 
+
+// --idle-timeout 0 sets no limit: a user inside who stays quiet is still served afterwards, and
+// the host sleeps in poll meanwhile (no deadline of zero that it would keep waking for).
+TEST(HophostTimeouts, IdleTimeoutZeroSetsNoLimit) {
+  HostFixture h({"--idle-timeout", "0"});
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil(kGreeting));
+  long cpu = ProcCpuMs(h.host->pid());
+  int64_t start = NowMs();
+  usleep(1500000);
+  EXPECT_LT(double(ProcCpuMs(h.host->pid()) - cpu) / double(NowMs() - start), 0.1);
+  u.Send("X\r");
+  ASSERT_TRUE(u.ReadUntil("Echo X"));
+  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho X\r\nQQ1ABC>");
+}
 // Bytes the kernel holds in the send queue of the TCP connection from local port `from` to
 // local port `to` (both on 127.0.0.1), from /proc/net/tcp; -1 when there is no such connection.
 long TcpSendQueue(int from, int to) {

@@ -164,6 +164,20 @@ const char kPositionProbe[] = R"JS(
   lines.push('pane ' + r.width + ' ' + r.height);
 )JS";
 
+// The browser lays a page out in a viewport smaller than the window and enlarges the viewport
+// to the window's size just before it takes the screenshot. So that the probe sees the page as
+// the screenshot does, it lets the map pane grow by the difference first and tells the page of
+// the resize.
+std::string AtTheScreenshotsSize(const std::string& window) {
+  std::string height = window.substr(window.find(',') + 1);
+  return "  var full = " + height + R"JS(, pane = document.getElementById('karte');
+  if (full > window.innerHeight) {
+    pane.style.bottom = (window.innerHeight - full) + 'px';
+    window.dispatchEvent(new Event('resize'));
+  }
+)JS";
+}
+
 struct Point {
   double x = -1, y = -1;
 };
@@ -200,7 +214,8 @@ TEST_F(HopmapBrowserTest, ScreenshotShowsTheWholeNetworkOnTheBaseMap) {
   for (const char* window : {"1500,1100", "1000,700"}) {
     SCOPED_TRACE(window);
     std::map<std::string, Point> at =
-        ReadPositions(Probe("karte.html", kPositionProbe, std::string("--window-size=") + window));
+        ReadPositions(Probe("karte.html", AtTheScreenshotsSize(window) + kPositionProbe,
+                            std::string("--window-size=") + window));
     ASSERT_EQ(at.count("pane"), 1u);
     std::string shot = net_.work / "karte.png";
     RunResult r = Browser({std::string("--window-size=") + window, "--screenshot=" + shot},
@@ -479,6 +494,35 @@ TEST_F(CrowdedMapTest, ChosenStationIsCentredAndReadableAndSharedPositionsSpread
           std::hypot(v.stations[ca][0] - v.stations[cb][0], v.stations[ca][1] - v.stations[cb][1]);
       EXPECT_GE(d, 12) << ca << " and " << cb << " overlap";
     }
+}
+
+// The window changes its size (the pane grows or shrinks): the whole-map view still fills the
+// pane, and a chosen station stays at its centre.
+TEST_F(CrowdedMapTest, ViewFollowsThePanesSize) {
+  for (const char* bottom : {"-300px", "250px"}) {
+    SCOPED_TRACE(bottom);
+    const std::string resize = std::string("  document.getElementById('karte').style.bottom = '") +
+                               bottom + "';\n  window.dispatchEvent(new Event('resize'));\n";
+    View whole = ReadView(Probe("karte.html", resize + kViewProbe, "--window-size=1400,1000"));
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const auto& [call, s] : whole.stations) {
+      x0 = std::min(x0, s[0]), x1 = std::max(x1, s[0]);
+      y0 = std::min(y0, s[1]), y1 = std::max(y1, s[1]);
+    }
+    ASSERT_GE(whole.stations.size(), 4u);
+    EXPECT_GE(std::max((x1 - x0) / whole.width, (y1 - y0) / whole.height), 0.9)
+        << x0 << ".." << x1 << " " << y0 << ".." << y1 << " in " << whole.width << "x"
+        << whole.height;
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(x1, whole.width);
+    EXPECT_LE(y1, whole.height);
+    View chosen =
+        ReadView(Probe("karte.html", resize + kViewProbe, "--window-size=1400,1000", "#QQ017"));
+    ASSERT_EQ(chosen.stations.count("QQ017"), 1u);
+    EXPECT_NEAR(chosen.stations["QQ017"][0], chosen.width / 2, chosen.width * 0.05);
+    EXPECT_NEAR(chosen.stations["QQ017"][1], chosen.height / 2, chosen.height * 0.05);
+  }
 }
 
 TEST_F(CrowdedMapTest, ZoomingInOpensTheGroups) {

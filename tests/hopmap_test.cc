@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,6 +17,12 @@
 
 #include "hopmap_fixture.h"
 #include "util/e2e.h"
+
+#if defined(__has_feature)
+#define HOP_HAS_FEATURE(x) __has_feature(x)
+#else
+#define HOP_HAS_FEATURE(x) 0
+#endif
 
 namespace hop::test {
 namespace {
@@ -162,6 +171,12 @@ std::string Between(const std::string& text, const std::string& from, const std:
   return text.substr(b, text.find(to, b) - b);
 }
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
 std::vector<std::string> RouteHops(const std::string& svg) {
   std::vector<std::string> hops;
   std::regex hop(R"re(<line class="route"[^>]*data-from="([^"]*)" data-to="([^"]*)")re");
@@ -302,6 +317,146 @@ TEST(HopmapLargeNetwork, EveryReportIsItsOwnStations) {
     EXPECT_NE(report.find(texts), std::string::npos) << report;
   }
   EXPECT_NE(reports["QQ00150"].get<std::string>().find("SysOp: QQ1XY , QQ2XY ,  Locator"),
+            std::string::npos);
+}
+
+// A network at the viewer's capacity, 2500 stations and 3500 connections, whose weak points are
+// known by its making: 500 rings of five stations (stations 5i+1 .. 5i+5 of ring i, each ring
+// with a chord, the first ring with two) in a row, the first station of each ring linked to
+// the first of the next. Those 499 links are the bridges, the 500 first stations the critical
+// ones. All outputs with the weak points, in well under a second.
+TEST(HopmapLargeNetwork, AllOutputsWithWeakPointsAtTheViewersCapacity) {
+  constexpr int kRings = 500;
+  auto call = [](int ring, int k) {
+    char c[16];
+    std::snprintf(c, sizeof c, "QQ%05d", 5 * ring + k + 1);
+    return std::string(c);
+  };
+  auto locator = [](double lon, double lat) {
+    double x = lon + 180, y = lat + 90;
+    return std::string{static_cast<char>('A' + static_cast<int>(x / 20)),
+                       static_cast<char>('A' + static_cast<int>(y / 10)),
+                       static_cast<char>('0' + static_cast<int>(std::fmod(x, 20) / 2)),
+                       static_cast<char>('0' + static_cast<int>(std::fmod(y, 10))),
+                       static_cast<char>('A' + static_cast<int>(std::fmod(x, 2) * 12)),
+                       static_cast<char>('A' + static_cast<int>(std::fmod(y, 1) * 24))};
+  };
+  std::string stations, links;
+  int linkCount = 0;
+  auto link = [&](const std::string& a, const std::string& b) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-9s,%-9s,OK,9501, 9600\r\n", a.c_str(), b.c_str());
+    links += line;
+    ++linkCount;
+  };
+  for (int i = 0; i < kRings; ++i) {
+    for (int k = 0; k < 5; ++k) {
+      char line[160];
+      std::snprintf(
+          line, sizeof line, "%-9s,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,%s,Ort,\r\n",
+          call(i, k).c_str(),
+          locator(5.01 + (i % 25) * 0.4 + k * 0.09, 46.01 + (i / 25) * 0.3 + (k % 2) * 0.05)
+              .c_str());
+      stations += line;
+    }
+    for (int k = 0; k < 5; ++k) link(call(i, k), call(i, (k + 1) % 5));
+    link(call(i, 1), call(i, 3));
+    if (i == 0) link(call(i, 2), call(i, 4));
+    if (i + 1 < kRings) link(call(i, 0), call(i + 1, 0));
+  }
+  ASSERT_EQ(linkCount, 3500);
+  TempDir data;
+  WriteFile(data / "Hopwatch.STN", stations);
+  WriteFile(data / "Hopwatch.LNK", links);
+  SetMtime(data / "Hopwatch.STN", 1000000);
+  SetMtime(data / "Hopwatch.LNK", 1000000);
+  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, data.path()).status, 0);
+
+  // Critical: the first station of ring i cuts off all but the larger side of the row (the
+  // rest of its ring is no larger); a bridge its smaller side. Largest first, then in order.
+  std::vector<std::pair<int, int>> critical, bridges;  // cut off, ring
+  for (int i = 0; i < kRings; ++i) {
+    critical.push_back({5 * kRings - 1 - std::max(5 * i, 5 * (kRings - 1 - i)), i});
+    if (i + 1 < kRings) bridges.push_back({std::min(5 * (i + 1), 5 * (kRings - 1 - i)), i});
+  }
+  auto order = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  std::sort(critical.begin(), critical.end(), order);
+  std::sort(bridges.begin(), bridges.end(), order);
+  auto padded = [](const std::string& c) { return c + std::string(9 - c.size(), ' '); };
+  std::string expected =
+      "2500 Stationen, davon 2500 auf der Karte; 3500 Verbindungen.\n"
+      "Web-Seite geschrieben: k.html\nSVG-Karte geschrieben: k.svg\n"
+      "GeoJSON geschrieben: k.json\n\n"
+      "Schwachstellen des Netzes (2500 Stationen, 3500 Verbindungen)\n\n"
+      "Teilnetze: 1\n  1: 2500 Stationen\n\n"
+      "Kritische Stationen: 500 (ihr Ausfall trennt Stationen vom Rest ihres Teilnetzes)\n";
+  for (auto [cut, i] : critical)
+    expected += "  " + padded(call(i, 0)) + " trennt " + std::to_string(cut) + " Stationen ab\n";
+  expected +=
+      "\nBr\x81"
+      "cken: 499 (Verbindungen, deren Ausfall ihr Teilnetz teilt)\n";
+  for (auto [cut, i] : bridges)
+    expected += "  " + padded(call(i, 0)) + " - " + padded(call(i + 1, 0)) + " trennt " +
+                std::to_string(cut) + " Stationen ab\n";
+
+  const std::vector<std::string> args = {"--html",    "k.html", "--svg",        "k.svg",
+                                         "--geojson", "k.json", "--weak-points"};
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int round = 0; round < 3; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    RunResult r = test::Run(Binary("hopmap"), args, data.path());
+    best = std::min(best, std::chrono::steady_clock::now() - t0);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.out, expected);
+  }
+#if !(defined(__SANITIZE_ADDRESS__) || HOP_HAS_FEATURE(address_sanitizer))
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(best).count(), 1000);
+#endif
+
+  Json doc = Json::parse(ReadFile(data / "k.json"));
+  std::set<std::string> criticalCalls, bridgeEnds;
+  int stationFeatures = 0, connectionFeatures = 0;
+  for (const Json& f : doc["features"]) {
+    const Json& p = f["properties"];
+    if (p["kind"] == "station") {
+      ++stationFeatures;
+      ASSERT_TRUE(p["critical"].is_boolean());
+      if (p["critical"]) criticalCalls.insert(p["call"]);
+    } else {
+      ++connectionFeatures;
+      ASSERT_TRUE(p["bridge"].is_boolean());
+      if (p["bridge"])
+        bridgeEnds.insert(p["from"].get<std::string>() + "-" + p["to"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(stationFeatures, 2500);
+  EXPECT_EQ(connectionFeatures, 3500);
+  std::set<std::string> firstOfRings, rowLinks;
+  for (int i = 0; i < kRings; ++i) {
+    firstOfRings.insert(call(i, 0));
+    if (i + 1 < kRings) rowLinks.insert(call(i, 0) + "-" + call(i + 1, 0));
+  }
+  EXPECT_EQ(criticalCalls, firstOfRings);
+  EXPECT_EQ(bridgeEnds, rowLinks);
+  ASSERT_EQ(doc["properties"]["components"].size(), 1u);
+  EXPECT_EQ(doc["properties"]["components"][0]["stations"], 2500);
+  EXPECT_EQ(doc["properties"]["components"][0]["critical"].size(), 500u);
+
+  std::string svg = ReadFile(data / "k.svg");
+  // The marks of the drawing, and one of each in the legend.
+  EXPECT_EQ(Count(svg, "<circle class=\"kritisch\" "), 501u);
+  EXPECT_EQ(Count(svg, "<line class=\"bruecke\" "), 500u);
+  EXPECT_EQ(Count(svg, "\" r=\"11\" data-call=\""), 500u);
+  EXPECT_EQ(Count(svg, "<line class=\"bruecke\" x1=\"440\" "), 1u);
+  std::string page = ReadFile(data / "k.html");
+  EXPECT_EQ(
+      Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"))
+          .size(),
+      2500u);
+  EXPECT_NE(page.find("Schwachstellen zeigen (500 kritisch, 499 Br\xC3\xBC"
+                      "cken)"),
             std::string::npos);
 }
 

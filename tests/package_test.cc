@@ -123,6 +123,16 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
             std::string::npos);
   EXPECT_NE(host.find("\nEnvironmentFile=-" + prefix + "/etc/default/hopwatch\n"),
             std::string::npos);
+  // The viewers' data directory is the one this installation made, in the units and in the
+  // settings.
+  for (const char* unit : {"hopwatch.service", "hopwatch@.service"})
+    EXPECT_NE(ReadFile(prefix + "/lib/systemd/system/" + unit)
+                  .find("\nEnvironment=DIGIDATA=" + prefix + "/var/lib/hopwatch\n"),
+              std::string::npos)
+        << unit;
+  EXPECT_NE(ReadFile(prefix + "/etc/default/hopwatch")
+                .find("\nDIGIDATA=" + prefix + "/var/lib/hopwatch\n"),
+            std::string::npos);
   // A sysop's settings survive the next installation.
   WriteFile(prefix + "/etc/default/hopwatch", "DIGIDATA=/srv/netz\n");
   ASSERT_EQ(Shell("cmake --install '" + kBinaryDir + "' --prefix '" + prefix + "'").status, 0);
@@ -224,7 +234,10 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
     EXPECT_NE(viewer.find("\nExecStart=/usr/bin/hopwatch --resident\n"), std::string::npos);
     EXPECT_NE(viewer.find("\nType=forking\n"), std::string::npos);
     EXPECT_NE(viewer.find("\nRequires=hophost.service\n"), std::string::npos);
+    EXPECT_NE(viewer.find("\nEnvironment=DIGIDATA=/var/lib/hopwatch\n"), std::string::npos);
   }
+  EXPECT_NE(ReadFile(root / "etc/default/hopwatch").find("\nDIGIDATA=/var/lib/hopwatch\n"),
+            std::string::npos);
 
   for (const char* program : {"hopbuild", "hopwatch", "hopmap", "hophost"}) {
     RunResult version = test::Run(root / "usr/bin/" + program, {"--version"}, root.path());

@@ -85,5 +85,29 @@ TEST(Utf8Lists, CodePage437ListReadsAsBefore) {
       << report.out;
 }
 
+// Code page 437 umlauts in the fields that the fast-load file keeps (the call and the sysop,
+// upper-cased there) and "\xE1" ("ß") in front of an umlaut: the build writes the records it
+// wrote before the lines could be UTF-8.
+TEST(Utf8Lists, CodePage437ListBuildsTheSameFastLoadFile) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN",
+            DosLines({"qq0\x84\x94,1,OK,2401,DI,FN,RM,  438.300,  1200,m\x81ller,JO40AA,"
+                      "Stra\xE1\x81,\x8E\x99\x9A \x84\x94\x81"}));
+  WriteFile(dir / "Hopwatch.LNK", "");
+  ASSERT_EQ(InDir(dir, "hopbuild", {}).status, 0);
+  St station;
+  station.call = "QQ0\x8E\x99    ";
+  station.entryNo = 1;
+  station.status = 0;
+  station.stand = "2401";
+  station.type = 0;
+  station.software = 0;
+  station.hardware = 1;
+  station.userQrg = "  438.300";
+  station.sysOp = "M\x9ALLER";
+  station.locator = "JO40AA";
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.FST"), FastFile({station}, {}));
+}
+
 }  // namespace
 }  // namespace hop::test

@@ -46,15 +46,19 @@ std::string CallText(std::string_view call) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string FindingCounts(const FindingList& findings) {
-  if (findings.errors() == 0 && findings.notes() == 0) return "keine Befunde";
+std::string FindingCounts(int errors, int notes) {
+  if (errors == 0 && notes == 0) return "keine Befunde";
   std::string text;
-  if (findings.errors() > 0) text = Counted(findings.errors(), "Fehler", "Fehler");
-  if (findings.notes() > 0) {
+  if (errors > 0) text = Counted(errors, "Fehler", "Fehler");
+  if (notes > 0) {
     if (!text.empty()) text += ", ";
-    text += Counted(findings.notes(), "Hinweis", "Hinweise");
+    text += Counted(notes, "Hinweis", "Hinweise");
   }
   return text;
+}
+
+std::string FindingCounts(const FindingList& findings) {
+  return FindingCounts(findings.errors(), findings.notes());
 }
 
 }  // namespace hop

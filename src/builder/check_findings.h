@@ -64,6 +64,7 @@ std::string CallText(std::string_view call);
 std::string Quoted(std::string_view text);
 
 // "keine Befunde" or "2 Fehler, 1 Hinweis" (a part that is 0 is left out).
+std::string FindingCounts(int errors, int notes);
 std::string FindingCounts(const FindingList& findings);
 
 }  // namespace hop

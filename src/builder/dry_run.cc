@@ -626,7 +626,10 @@ int DryRunner::Run(OutputSink& out) {
   std::string summary = "Update-File " + updateName_ + ": " + Counted(acting_, "Zeile", "Zeilen") +
                         " mit Wirkung, " + std::to_string(inert_) + " ohne";
   summary += summary_;
-  summary += ": " + FindingCounts(f_) + ".\n";
+  // The update file's own errors and notes count as the lists' do: the summary says what the
+  // exit status says.
+  summary +=
+      ": " + FindingCounts(report_.errors() + f_.errors(), report_.notes() + f_.notes()) + ".\n";
   out.Write(summary);
   return report_.errors() + f_.errors() > 0 ? 1 : 0;
 }

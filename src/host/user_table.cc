@@ -89,7 +89,7 @@ void UserTable::InputEnded(int id, bool broken) {
   User* u = Find(id);
   if (u == nullptr) return;
   (broken ? u->gone : u->eof) = true;
-  if (u->end == SessionEnd::kNone) u->end = broken ? SessionEnd::kGone : SessionEnd::kLeft;
+  if (broken && u->end == SessionEnd::kNone) u->end = SessionEnd::kGone;
 }
 
 void UserTable::Remove(int id) {

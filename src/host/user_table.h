@@ -105,7 +105,9 @@ class UserTable {
   // The session is over: nothing more is read or handed over; what is said still goes out,
   // for kCloseGraceMs at most.
   void End(int id, SessionEnd why, int64_t now);
-  // The user's input ended (kLeft) or the connection broke (kGone).
+  // The connection broke (kGone), or the user's input ended: the lines sent before the end are
+  // still answered, so a Q among them ends the session as kQuit; kLeft only when nothing else
+  // ended it by the time the user leaves.
   void InputEnded(int id, bool broken);
   // Forgets the user and closes their port.
   void Remove(int id);

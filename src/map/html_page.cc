@@ -61,6 +61,8 @@ const char kScript[] = R"JS(
   var hint = bericht.textContent;
   var fitBox = svg.getAttribute('data-fit').split(' ').map(Number);
   var view = {x: 0, y: 0, s: 1}, fitScale = 1;
+  // The pane's size when the view was last set, and whether the view is still the whole map.
+  var paneW = 0, paneH = 0, whole = true;
   var chosen = null, ring = null;
   var GROUP = 36;  // screen pixels: places nearer than this to a busier one join its group
 
@@ -112,7 +114,9 @@ const char kScript[] = R"JS(
   var labelledAt = null, relabelPending = false;
 
   function apply() {
-    var w = pane.clientWidth / view.s, h = pane.clientHeight / view.s;
+    paneW = pane.clientWidth;
+    paneH = pane.clientHeight;
+    var w = paneW / view.s, h = paneH / view.s;
     svg.setAttribute('viewBox', view.x + ' ' + view.y + ' ' + w + ' ' + h);
     if (view.s !== labelledAt && !relabelPending) {
       relabelPending = true;
@@ -294,7 +298,21 @@ const char kScript[] = R"JS(
     view.x = (fitBox[0] + fitBox[2]) / 2 - pane.clientWidth / 2 / view.s;
     view.y = (fitBox[1] + fitBox[3]) / 2 - pane.clientHeight / 2 / view.s;
     apply();
+    whole = true;
     relabel();  // at once: the first picture shows the calls for its zoom
+  }
+  // A pane of another size (the window resized, or enlarged by the browser after the first
+  // layout): the whole map fitted anew, else the point at the pane's centre kept there.
+  function resized() {
+    if (pane.clientWidth === paneW && pane.clientHeight === paneH) return;
+    if (whole) {
+      fit();
+      return;
+    }
+    var x = view.x + paneW / 2 / view.s, y = view.y + paneH / 2 / view.s;
+    view.x = x - pane.clientWidth / 2 / view.s;
+    view.y = y - pane.clientHeight / 2 / view.s;
+    apply();
   }
   function limit(s) { return Math.max(fitScale / 8, Math.min(Math.max(60, fitScale * 8), s)); }
   function zoom(f, cx, cy) {
@@ -302,11 +320,13 @@ const char kScript[] = R"JS(
     view.s = limit(view.s * f);
     view.x = wx - cx / view.s;
     view.y = wy - cy / view.s;
+    whole = false;
     apply();
   }
   function pan(dx, dy) {
     view.x -= dx / view.s;
     view.y -= dy / view.s;
+    whole = false;
     apply();
   }
   function show(call) {
@@ -341,6 +361,7 @@ const char kScript[] = R"JS(
   function centreOn(x, y) {
     view.x = x - pane.clientWidth / 2 / view.s;
     view.y = y - pane.clientHeight / 2 / view.s;
+    whole = false;
     apply();
   }
   function choose(call, centre) {
@@ -453,7 +474,7 @@ const char kScript[] = R"JS(
     weakSwitch.addEventListener('change', showWeak);
     pane.classList.toggle('schwach-an', weakSwitch.checked);
   }
-  window.addEventListener('resize', apply);
+  window.addEventListener('resize', resized);
   fit();
   // hopwatch-karte.html#CALL opens with that station chosen, centred and near enough to read.
   var wanted = '';
