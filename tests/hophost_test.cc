@@ -820,12 +820,37 @@ TEST(HophostSocket, PeerOfAnotherUserIsNotAnswered) {
   ASSERT_EQ(waitpid(other, &status, 0), other);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: could not connect, 3: no setuid";
+  EXPECT_TRUE(h.LogSays(" of user 65534, not the host's)\n")) << h.log();
   // The host's own user still registers and serves.
   FakeExtension ext(h.socket(), EchoScript);
   ASSERT_TRUE(ext.registered());
   TcpUser u(h.port);
   u.Send("QQ1ABC\r");
   ASSERT_TRUE(u.ReadUntil(kGreeting));
+}
+
+// The host takes 64 extension connections; one more is closed at once and logged, and the
+// connections it has go on being served.
+TEST(HophostSocket, ExtensionConnectionBeyondTheLimitIsClosedAndLogged) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  ASSERT_TRUE(ext.registered());
+  std::vector<int> idle;
+  for (int i = 1; i < 64; ++i) {
+    int fd = ConnectHostSocket(h.socket());
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+  }
+  int extra = ConnectHostSocket(h.socket());
+  ASSERT_GE(extra, 0);
+  char byte;
+  EXPECT_EQ(read(extra, &byte, 1), 0) << "the 65th connection stays open";
+  close(extra);
+  EXPECT_TRUE(h.LogSays(": already 64 connections)\n")) << h.log();
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  EXPECT_TRUE(u.ReadUntil(kGreeting));
+  for (int fd : idle) close(fd);
 }
 
 TEST(HophostSocket, ListensOnLoopbackUnlessTold) {

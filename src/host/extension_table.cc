@@ -35,8 +35,21 @@ void ExtensionTable::Accept(int listenFd) {
   // The socket's mode already keeps others out; the peer's user is checked all the same.
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (conns_.size() >= kMaxExtensionConnections ||
-      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+  // A refused connection is logged, so that the sysop learns why a viewer found no host.
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    log_("extension connection refused (peer unknown)");
+    close(fd);
+    return;
+  }
+  if (cred.uid != geteuid()) {
+    log_("extension connection refused (pid " + std::to_string(cred.pid) + " of user " +
+         std::to_string(cred.uid) + ", not the host's)");
+    close(fd);
+    return;
+  }
+  if (conns_.size() >= kMaxExtensionConnections) {
+    log_("extension connection refused (pid " + std::to_string(cred.pid) + ": already " +
+         std::to_string(kMaxExtensionConnections) + " connections)");
     close(fd);
     return;
   }
