@@ -569,7 +569,8 @@ TEST(Resident, ASessionAnswersFromTheDataOfItsStart) {
 }
 
 // The resident viewer's log: its registration, each session start with the load's result (the
-// counts, or which load error), and its end when the host goes.
+// counts and a station list that cannot be opened, or which load error), and its end when the
+// host goes.
 TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
   Resident r;
   const std::string dir = r.host.dir.path();
@@ -586,7 +587,14 @@ TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
     std::function<void()> make;
     std::string result;
   } cases[] = {
-      {"lists newer", [&] { SetMtime(dir + "/Hopwatch.STN", 4000000000L); },
+      {"station list gone",
+       [&] { ASSERT_EQ(rename((dir + "/Hopwatch.STN").c_str(), (dir + "/away").c_str()), 0); },
+       "OK, 4 stations, 6 links; Hopwatch.STN cannot be opened: No such file or directory"},
+      {"lists newer",
+       [&] {
+         ASSERT_EQ(rename((dir + "/away").c_str(), (dir + "/Hopwatch.STN").c_str()), 0);
+         SetMtime(dir + "/Hopwatch.STN", 4000000000L);
+       },
        "load error 2: Hopwatch.FST is not newer than the lists"},
       {"damaged",
        [&] {
@@ -600,8 +608,11 @@ TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.make();
-    EXPECT_NE(Session(r, "QQ1ABC\r").find("Programm kann nicht gestartet werden."),
-              std::string::npos);
+    if (c.result.starts_with("OK"))
+      EXPECT_TRUE(Session(r, "QQ1ABC\rQ\r").ends_with(kFarewell));
+    else
+      EXPECT_NE(Session(r, "QQ1ABC\r").find("Programm kann nicht gestartet werden."),
+                std::string::npos);
     logged += start + c.result + "\n";
     EXPECT_EQ(r.ViewerLog(), logged);
   }

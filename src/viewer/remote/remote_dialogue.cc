@@ -1,6 +1,7 @@
 #include "viewer/remote/remote_dialogue.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "common/cp437.h"
@@ -284,6 +285,13 @@ void LogSessionStart(const Viewer& v, RemoteDialogue& d) {
       t.loaded ? "OK, " + std::to_string(t.StationCount) + " stations, " +
                      std::to_string(t.LinkCount) + " links"
                : "load error " + std::to_string(t.loadError) + ": " + LoadErrorSummary(t.loadError);
+  // A station list that could not be opened costs only the reports that need it; the sysop
+  // learns of it here, before the first user meets it.
+  if (t.loaded && v.stationList.error() != 0) {
+    const std::string& path = v.stationList.path();
+    result += "; " + path.substr(path.rfind('/') + 1) + " cannot be opened: " +
+              std::strerror(v.stationList.error());
+  }
   d.sessionLog->Write(d.logPrefix + "session start: " + result + "\n");
   d.sessionLog->Flush();
 }
