@@ -2,7 +2,9 @@
 // registration (what a forking service unit relies on), hophost tells a notify service manager
 // when its sockets listen, and the inetd/ax25d wrapper serves one stdio user.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstddef>
@@ -77,6 +79,29 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
     EXPECT_EQ(u.got, "Bitte Rufzeichen eingeben: " + kGreeting +
                          "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\rQQ1ABC de QQ9HH >" + kFarewell);
   }
+}
+
+// The process that stays keeps none of the descriptors its starter left open: a pipe of the
+// starting shell gets its end of file once the started process has returned.
+TEST(ResidentOption, TheProcessThatStaysKeepsNoInheritedDescriptor) {
+  HostFixture host({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
+  BuildNetwork(host.dir.path());
+  const std::string fifo = host.dir / "inherited";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
+  RunResult r = RunLeavingBackground(
+      "/bin/sh", {"-c", "exec 5>\"$0\" && exec \"$1\" --resident", fifo, Binary("hopwatch")},
+      {{"HOPHOST", host.socket()}, {"DIGIDATA", host.dir.path()}}, host.dir.path(), "viewer");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(host.LogSays("extension registered"));
+  char byte;
+  EXPECT_EQ(read(readEnd, &byte, 1), 0) << "descriptor 5 is still open in the resident viewer";
+  close(readEnd);
+  TcpUser u(host.port);
+  u.Send("QQ1ABC\rQ\r");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_TRUE(u.got.ends_with(kFarewell)) << u.got;
 }
 
 // A datagram socket standing in for the service manager's.

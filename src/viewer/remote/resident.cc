@@ -4,13 +4,17 @@
 // connection.
 #include "viewer/remote/resident.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "common/host_socket.h"
 #include "common/log_writer.h"
@@ -22,9 +26,26 @@
 namespace hop {
 namespace {
 
+// Closes every descriptor above standard error but those in `keep`: what the starter left open
+// (a pipe of its shell, a file of its own) must not stay open for as long as the viewer runs.
+void CloseInherited(std::vector<int> keep) {
+  std::vector<int> open;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    int own = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+      int fd = std::atoi(entry->d_name);
+      if (fd > 2 && fd != own) open.push_back(fd);
+    }
+    closedir(dir);
+  }
+  for (int fd : open)
+    if (std::find(keep.begin(), keep.end(), fd) == keep.end()) close(fd);
+}
+
 // The child leaves the terminal and the caller's standard input and output. It keeps standard
-// error, where it reports the queries that failed (a service manager logs it).
-void Detach() {
+// error, where it reports the queries that failed (a service manager logs it), and of the other
+// descriptors only those in `keep`.
+void Detach(std::vector<int> keep) {
   setsid();
   signal(SIGPIPE, SIG_IGN);
   int null = open("/dev/null", O_RDWR);
@@ -32,6 +53,7 @@ void Detach() {
     for (int fd = 0; fd <= 1; ++fd) dup2(null, fd);
     if (null > 2) close(null);
   }
+  CloseInherited(std::move(keep));
 }
 
 // Only the viewer's own user may be its host, as only that user may register with a host: a
@@ -77,7 +99,7 @@ void ServeAsResident(Viewer& v, int report) {
     // viewer in-process (a test, a fuzzer) that would be a second copy of the caller.
     _exit(0);
   }
-  Detach();
+  Detach({fd, report, v.stationList.fd()});
   // Logged before the started process returns, so that whoever started it finds the line.
   std::string number = std::to_string(iface.registrationNumber());
   log.Line("hopwatch: registered as extension " + number + " with the host at " +
