@@ -164,6 +164,15 @@ TEST_F(HopmapTest, SvgDrawsStationsByTypeAndLinksByState) {
   EXPECT_EQ(svg.find("class=\"route\" x1"), std::string::npos);
 }
 
+// Writes both lists (stamped long ago, so that the fast-load file is newer) and builds them.
+bool BuildLists(const TempDir& data, const std::string& stations, const std::string& links) {
+  WriteFile(data / "Hopwatch.STN", stations);
+  WriteFile(data / "Hopwatch.LNK", links);
+  SetMtime(data / "Hopwatch.STN", 1000000);
+  SetMtime(data / "Hopwatch.LNK", 1000000);
+  return test::Run(Binary("hopbuild"), {}, data.path()).status == 0;
+}
+
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
   size_t b = text.find(from);
   if (b == std::string::npos) return "<" + from + " missing>";
@@ -296,11 +305,7 @@ TEST(HopmapLargeNetwork, EveryReportIsItsOwnStations) {
     }
   }
   TempDir data;
-  WriteFile(data / "Hopwatch.STN", stations);
-  WriteFile(data / "Hopwatch.LNK", links);
-  SetMtime(data / "Hopwatch.STN", 1000000);
-  SetMtime(data / "Hopwatch.LNK", 1000000);
-  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, data.path()).status, 0);
+  ASSERT_TRUE(BuildLists(data, stations, links));
   RunResult r = test::Run(Binary("hopmap"), {"--html", "k.html"}, data.path());
   ASSERT_EQ(r.status, 0) << r.out;
   std::string page = ReadFile(data / "k.html");
@@ -366,11 +371,7 @@ TEST(HopmapLargeNetwork, AllOutputsWithWeakPointsAtTheViewersCapacity) {
   }
   ASSERT_EQ(linkCount, 3500);
   TempDir data;
-  WriteFile(data / "Hopwatch.STN", stations);
-  WriteFile(data / "Hopwatch.LNK", links);
-  SetMtime(data / "Hopwatch.STN", 1000000);
-  SetMtime(data / "Hopwatch.LNK", 1000000);
-  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, data.path()).status, 0);
+  ASSERT_TRUE(BuildLists(data, stations, links));
 
   // Critical: the first station of ring i cuts off all but the larger side of the row (the
   // rest of its ring is no larger); a bridge its smaller side. Largest first, then in order.
