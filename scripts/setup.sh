@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when they are missing.
 # Without the right to install, it prints the exact command to run instead.
 set -e
-PKGS="cmake ninja-build g++ clang libgtest-dev libgmock-dev nlohmann-json3-dev libpng-dev"
+PKGS="cmake ninja-build g++ clang libgtest-dev libgmock-dev nlohmann-json3-dev libpng-dev libsqlite3-dev"
 # Wanted but not needed: the map's picture tooling and its browser test; the checks of the man
 # pages, the Debian package and the service units; the software TNC of the air test and its
 # benchmark (all skipped without).

@@ -1,0 +1,58 @@
+// The heard database: what hopheard learned on the air, kept in SQLite (WAL mode, one writer,
+// any number of readers). The tables below are an interface: the report, the map and the sysop's
+// own queries read them, so a change is a new schema version, never a silent one.
+#pragma once
+#include <string_view>
+
+namespace hop {
+
+// The default file name of the database, in the data directory.
+inline constexpr std::string_view kHeardDbName = "hopheard.db";
+
+// meta.value of the key 'schema'.
+inline constexpr int kHeardSchemaVersion = 1;
+
+// Calls are stored as heard: upper case, no blanks, the SSID after "-" unless it is 0
+// ("QQ1ABC", "QQ1ABC-7"). Times are Unix seconds (UTC).
+//
+// station: every call on the air (the source of a frame) and every call a NODES broadcast names.
+//   frames      frames it sent itself (0: only named by others)
+//   alias       the alias a NODES broadcast last gave it (its own, or an entry's), NULL: none
+//   first_heard, last_heard  the first and last time it sent a frame or was named
+//   last_nodes  the last time it sent a NODES broadcast itself, NULL: never
+// link: one row per pair of calls, whichever way it was heard (call_a < call_b in byte order).
+//   A NODES broadcast of S with an entry (D, alias, N = D, q) is a hearing of the link S-D.
+//   quality     the last quality reported, 0 to 255
+//   reporter    the call whose broadcast reported it last (call_a or call_b)
+// tally: counters of the whole database (frames, nodes_frames, nodes_entries, damaged_frames,
+//   damaged_entries, polls, ...), kind -> count.
+inline constexpr std::string_view kHeardSchemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS meta (
+  key   TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS station (
+  call        TEXT PRIMARY KEY,
+  alias       TEXT,
+  first_heard INTEGER NOT NULL,
+  last_heard  INTEGER NOT NULL,
+  frames      INTEGER NOT NULL DEFAULT 0,
+  last_nodes  INTEGER
+);
+CREATE TABLE IF NOT EXISTS link (
+  call_a      TEXT NOT NULL,
+  call_b      TEXT NOT NULL,
+  first_heard INTEGER NOT NULL,
+  last_heard  INTEGER NOT NULL,
+  quality     INTEGER NOT NULL,
+  reporter    TEXT NOT NULL,
+  PRIMARY KEY (call_a, call_b),
+  CHECK (call_a < call_b)
+);
+CREATE TABLE IF NOT EXISTS tally (
+  kind  TEXT PRIMARY KEY,
+  count INTEGER NOT NULL
+);
+)sql";
+
+}  // namespace hop
