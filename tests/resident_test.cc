@@ -595,15 +595,17 @@ TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
          ASSERT_EQ(rename((dir + "/away").c_str(), (dir + "/Hopwatch.STN").c_str()), 0);
          SetMtime(dir + "/Hopwatch.STN", 4000000000L);
        },
-       "load error 2: Hopwatch.FST is not newer than the lists"},
+       "load error 2: Hopwatch.FST is not newer than the lists: " + dir +
+           "/Hopwatch.FST is not newer than " + dir + "/Hopwatch.STN"},
       {"damaged",
        [&] {
          WriteFile(dir + "/Hopwatch.FST", "xx");
          SetMtime(dir + "/Hopwatch.FST", 4100000000L);
        },
-       "load error 6: inconsistent data, or none"},
+       "load error 6: inconsistent data, or none: " + dir +
+           "/Hopwatch.FST: shorter than the counts at its head"},
       {"missing", [&] { ASSERT_EQ(unlink((dir + "/Hopwatch.FST").c_str()), 0); },
-       "load error 1: Hopwatch.FST not found"},
+       "load error 1: Hopwatch.FST not found: " + dir + "/Hopwatch.FST: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -813,9 +815,17 @@ TEST(Resident, NoHostAtAllRunsAsCommandLineProgram) {
   EXPECT_NE(run.out.find("Anleitung:"), std::string::npos);
 }
 
+// How the host of WithRegisteredViewer answers the install check (its interface version in
+// BH.BL), and the viewer's arguments.
+struct RawHost {
+  uint8_t bh = 0, bl = 0;
+  std::vector<std::string> args;
+};
+
 // A host that takes one registration and then hands the connection to `script`; what the
 // viewer wrote.
-RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script,
+                               const RawHost& host = {}) {
   RunResult run;
   std::string sock = r.host.dir / "raw.sock";
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -828,12 +838,13 @@ RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& s
     int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     for (int n = 0; n < 5; ++n) {
       if (ReadFrame(c, 5000).status != ReadStatus::kFrame) break;
-      WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, 0, 0});
+      WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, n == 0 ? host.bh : uint8_t{0},
+                                n == 0 ? host.bl : uint8_t{0}});
     }
     script(c);
     close(c);
   });
-  run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  run = test::Run(Binary("hopwatch"), host.args, r.host.dir.path(), {{"HOPHOST", sock}});
   registrar.join();
   close(listener);
   EXPECT_EQ(run.status, 0);
@@ -858,18 +869,23 @@ TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
        "a frame from the host out of place"},                // an answer nobody asked for
       {std::string("\x03\x03\x00\x02\x05X", 6), malformed},  // a text shorter than its length byte
       {std::string("\x07\x00\x00", 3), malformed},           // unknown type
+      {std::string("\x06\x01\x00\x00", 4), "a frame from the host out of place"},  // an end
   };
   for (const auto& [bytes, why] : garbage) {
     const std::string& g = bytes;  // a lambda takes no structured binding in every compiler
     Resident r;
     bool closed = false;
-    RunResult run = WithRegisteredViewer(r, [&](int fd) {
-      WriteAllBytes(fd, g);
-      closed = ClosedByPeer(fd);
-    });
+    const std::string log = r.host.dir / "viewer.log";
+    WithRegisteredViewer(r,
+                         [&](int fd) {
+                           WriteAllBytes(fd, g);
+                           closed = ClosedByPeer(fd);
+                         },
+                         {0, 0, {"--log", log}});
     EXPECT_TRUE(closed) << testing::PrintToString(g);
-    // On a pipe, without time stamps; the error is the viewer's last line.
-    EXPECT_TRUE(run.err.ends_with("\nhopwatch: extension 1: ends: " + why + "\n")) << run.err;
+    // The viewer logs its end before it closes the connection: the error is its last line.
+    std::string logged = MaskLog(ReadFile(log));
+    EXPECT_TRUE(logged.ends_with("\nT hopwatch: extension 1: ends: " + why + "\n")) << logged;
   }
 }
 
