@@ -698,6 +698,40 @@ TEST(Resident, RuntimeErrorEndsTheSessionNotTheViewer) {
   }
 }
 
+// hophost logs how each session really ended, in the viewer's words when it was not the user
+// who ended it: a failed load or a "Runtime error" is not "quit".
+TEST(Resident, TheHostLogsWhyTheViewerEndedEachSession) {
+  Resident r;
+  const std::string dir = r.host.dir.path();
+  const std::string list = dir + "/Hopwatch.STN", away = dir + "/away.STN";
+  r.GoResident();
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+    std::string lines, ended;
+  } cases[] = {
+      {"quit", [] {}, [] {}, "QQ1ABC\rQ\r", "quit"},
+      {"station list gone", [&] { ASSERT_EQ(rename(list.c_str(), away.c_str()), 0); },
+       [&] { ASSERT_EQ(rename(away.c_str(), list.c_str()), 0); }, "QQ1ABC\rI\rC\rQQ9ZZ\r",
+       "Runtime error 2: open " + list + ": No such file or directory"},
+      {"fast-load file outdated", [&] { SetMtime(dir + "/Hopwatch.FST", 10); }, [] {}, "QQ1ABC\r",
+       "load error 2: Hopwatch.FST is not newer than the lists: " + dir +
+           "/Hopwatch.FST is not newer than " + list},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    TcpUser u(r.host.port);
+    u.Send(c.lines);
+    ASSERT_TRUE(u.ReadToEnd());
+    c.undo();
+    std::string tail = " from 127.0.0.1:" + std::to_string(u.localPort()) + "\n";
+    ASSERT_TRUE(r.host.LogSays(tail)) << r.host.log();
+    EXPECT_TRUE(MaskLog(r.host.log()).ends_with("user QQ1ABC leaves (" + c.ended + ", # s)" + tail))
+        << r.host.log();
+  }
+}
+
 TEST(Resident, RefusedFastLoadFileEndsTheSession) {
   Resident r;
   r.GoResident();
@@ -917,6 +951,46 @@ TEST(Resident, LongestLineFromTheHostIsServedWithinBounds) {
     std::get<OutputFrame>(ReadFrame(fd, 5000).frame);
     EXPECT_EQ(std::get<ReturnFrame>(ReadFrame(fd, 5000).frame).BL, 1);
   });
+}
+
+// The viewer tells a host why it ends a session only when the host's install check gave an
+// interface version of 1.1 or more: an older host, which would take the end frame for a
+// malformed one, never gets it.
+TEST(Resident, AnEndFrameOnlyForAHostThatTakesIt) {
+  struct Case {
+    uint8_t bh, bl;
+    bool end;
+  } cases[] = {{0, 0, false}, {1, 0, false}, {1, 1, true}, {2, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bh) + "." + std::to_string(c.bl));
+    Resident r;
+    const std::string fst = r.host.dir / "Hopwatch.FST";
+    ASSERT_EQ(unlink(fst.c_str()), 0);
+    std::vector<HostFrame> got;
+    WithRegisteredViewer(r,
+                         [&](int fd) {
+                           ASSERT_TRUE(WriteFrame(fd, EntryFrame{1, ""}));
+                           while (true) {
+                             ReadResult f = ReadFrame(fd, 5000);
+                             ASSERT_EQ(f.status, ReadStatus::kFrame);
+                             got.push_back(f.frame);
+                             if (std::holds_alternative<ReturnFrame>(f.frame)) break;
+                           }
+                         },
+                         {c.bh, c.bl, {}});
+    std::vector<HostFrame> expected = {
+        OutputFrame{0, 1, 0, kGreeting},
+        OutputFrame{
+            0, 1, 0,
+            "\rHopwatch.FST nicht gefunden.\rZuerst mu\xE1 HOPBUILD durchgef\x81hrt werden, "
+            "um diese Datei zu erzeugen.\r\rProgramm kann nicht gestartet werden.\r"}};
+    // The file as the viewer opened it: in the current directory, the data directory here.
+    if (c.end)
+      expected.push_back(EndFrame{
+          "load error 1: Hopwatch.FST not found: Hopwatch.FST: No such file or directory"});
+    expected.push_back(ReturnFrame{1});
+    EXPECT_EQ(got, expected);
+  }
 }
 
 }  // namespace

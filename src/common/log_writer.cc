@@ -26,10 +26,14 @@ bool StampsLogLines(int fd, const char* journalStream) {
 }
 
 bool StandardErrorIsTheConnection() {
-  struct stat in {};
   struct stat err {};
-  return fstat(0, &in) == 0 && fstat(2, &err) == 0 && S_ISSOCK(err.st_mode) &&
-         in.st_dev == err.st_dev && in.st_ino == err.st_ino;
+  if (fstat(2, &err) != 0 || !S_ISSOCK(err.st_mode)) return false;
+  for (int fd : {0, 1}) {
+    struct stat other {};
+    if (fstat(fd, &other) == 0 && other.st_dev == err.st_dev && other.st_ino == err.st_ino)
+      return true;
+  }
+  return false;
 }
 
 std::string LogTimeStamp(std::time_t when) {

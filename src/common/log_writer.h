@@ -17,9 +17,9 @@ bool IsJournalStream(int fd, const char* journalStream);
 // Whether lines written to `fd` get a time stamp: a terminal or a regular file, unless it is the
 // journal's stream.
 bool StampsLogLines(int fd, const char* journalStream);
-// Whether standard error is a remote user's connection: a socket that is standard input as
-// well, as inetd and ax25d hand a service its connection. Nothing meant for the sysop may go
-// there.
+// Whether standard error is a remote user's connection: a socket that is standard input or
+// output as well, as inetd and ax25d hand a service its connection (a job a script starts in
+// the background may have /dev/null for its input). Nothing meant for the sysop may go there.
 bool StandardErrorIsTheConnection();
 // The stamp of a line: local time, "2025-01-31 12:34:56".
 std::string LogTimeStamp(std::time_t when);

@@ -41,7 +41,8 @@ std::optional<ViewerArgs> ParseViewerArgs(const std::vector<std::string>& raw,
     if (raw[i] == "--resident" && !options.residentOnly) {
       options.residentOnly = true;
     } else if (raw[i] == "--log" && !logGiven) {
-      if (i + 1 >= raw.size() || raw[i + 1].empty()) {
+      // A forgotten name must not take the next option for one.
+      if (i + 1 >= raw.size() || raw[i + 1].empty() || raw[i + 1].starts_with("--")) {
         problem = "--log braucht den Namen der Log-Datei";
         return std::nullopt;
       }

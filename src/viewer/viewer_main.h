@@ -28,7 +28,8 @@ struct ViewerArgs {
 
 // The command line. A first argument "--resident" or "--log" makes the whole line options:
 // --resident and --log FILE, in either order, each at most once, and nothing else (no call or
-// prefix begins with "--", so that no option is ever taken for a call or a route). With only
+// prefix begins with "--", so that no option is ever taken for a call or a route; nor is a FILE
+// that begins with "--" taken, which is a forgotten name). With only
 // --log the start is that without parameters. nullopt, with the reason in `problem` (German,
 // code page 437), when the options are not understood.
 std::optional<ViewerArgs> ParseViewerArgs(const std::vector<std::string>& raw,

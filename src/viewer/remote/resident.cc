@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "common/host_socket.h"
@@ -84,31 +83,32 @@ std::string UserName(uid_t uid) {
   return "mit der Nummer " + std::to_string(uid);
 }
 
-// Who owns the socket at `path`, or the folder it lies in when the socket cannot be seen;
-// nullopt when neither can be looked at.
-std::optional<uid_t> SocketOwner(const std::string& path) {
+// Who owns the socket at `path` ("der Socket") or, when the socket cannot be seen, the folder it
+// lies in ("sein Ordner"); empty when neither can be looked at or they are the viewer's own.
+std::string OtherOwner(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) return st.st_uid;
+  if (stat(path.c_str(), &st) == 0)
+    return st.st_uid == geteuid() ? "" : "der Socket geh\x94rt dem Benutzer " + UserName(st.st_uid);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (stat(dir.c_str(), &st) == 0) return st.st_uid;
-  return std::nullopt;
+  if (stat(dir.c_str(), &st) == 0 && st.st_uid != geteuid())
+    return "sein Ordner geh\x94rt dem Benutzer " + UserName(st.st_uid);
+  return {};
 }
 
 // The host's socket when its host runs as the viewer's own user, as only that user may register
 // with it: a socket of another user is treated as no host at all. `refusal` then says why, in
 // German, for the starter, and names the host's user.
 int ConnectOwnHost(const std::string& path, const ConsoleCharset& charset, std::string& refusal) {
-  const std::string own = "; das Host-Programm nimmt nur Anmeldungen seines eigenen Benutzers an";
   errno = 0;
   int fd = ConnectTrustedHostSocket(path);
   std::string where = charset.ToCp437(path);
   if (fd < 0) {
     if (errno == EACCES) {
-      std::optional<uid_t> owner = SocketOwner(path);
       refusal = "kein Zugriff auf den Socket " + where + " (" + std::strerror(EACCES) + ")";
-      if (owner && *owner != geteuid())
-        refusal += ": er geh\x94rt dem Benutzer " + UserName(*owner) + own;
+      if (std::string owner = OtherOwner(path); !owner.empty())
+        refusal += ": " + owner +
+                   ", und das Host-Programm nimmt nur Anmeldungen seines eigenen Benutzers an";
     }
     return -1;
   }
@@ -119,7 +119,8 @@ int ConnectOwnHost(const std::string& path, const ConsoleCharset& charset, std::
   close(fd);
   if (known)
     refusal = "das Host-Programm an " + where + " l\x84uft als Benutzer " + UserName(peer.uid) +
-              ", nicht als " + UserName(geteuid()) + own;
+              ", nicht als " + UserName(geteuid()) +
+              ", und nimmt nur Anmeldungen seines eigenen Benutzers an";
   return -1;
 }
 
