@@ -133,7 +133,11 @@ TEST(HophostLog, TheExtensionsOwnReasonForTheEnd) {
   FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
     if (e.Slot == 1) return {{Text("\r%c de %y >", 1)}, 0};
     if (e.Text == "L\r") return {{Text("\rweg\r")}, 1, "load error 1: Hopwatch.FST not found"};
-    if (e.Text == "U\r") return {{}, 1, "R\x81" "cksicht\tf\r"};
+    if (e.Text == "U\r")
+      return {{},
+              1,
+              "R\x81"
+              "cksicht\tf\r"};
     if (e.Text == "E\r") return {{}, 1, ""};
     if (e.Text == "G\r") return {{Text("\rweiter\r")}, 0, "ignored"};
     return {{}, 1};
