@@ -267,6 +267,29 @@ TEST(ResidentStart, WarnsWhenNoSessionCanStart) {
   EXPECT_TRUE(node.Session().ends_with(kFarewell));
 }
 
+// A station list that the viewer may not read at registration: every station report would end
+// its session with an error, and the viewer says so before the start returns.
+TEST(ResidentStart, WarnsWhenTheStationListCannotBeOpened) {
+  if (geteuid() == 0 && !FileExists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is missing";
+  Node node;
+  const std::string list = node.host.dir / "Hopwatch.STN";
+  ASSERT_EQ(chmod(list.c_str(), 0), 0);
+  // Root keeps its user (the host's) but loses the capabilities that override file modes.
+  std::vector<std::string> args = {"--inh-caps=-all", "--bounding-set=-all", "--",
+                                   Binary("hopwatch")};
+  RunResult r =
+      geteuid() == 0
+          ? RunLeavingBackground("/usr/bin/setpriv", args, node.env(), node.dir(), "viewer")
+          : RunLeavingBackground(Binary("hopwatch"), {}, node.env(), node.dir(), "viewer");
+  ASSERT_EQ(r.status, 0);
+  pid_t pid = PidIn(r.err);
+  ASSERT_GT(pid, 0) << r.err;
+  EXPECT_EQ(MaskLog(r.err), "T " + node.Registered(1, pid) +
+                                "\nT hopwatch: extension 1: warning: station reports will fail "
+                                "now: " +
+                                list + " cannot be opened: Permission denied\n");
+}
+
 // Runs `args` as the user nobody, without the capabilities that override file modes.
 std::vector<std::string> AsNobody(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"--reuid=65534",   "--regid=65534",       "--clear-groups",

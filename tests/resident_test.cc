@@ -589,7 +589,9 @@ TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
   } cases[] = {
       {"station list gone",
        [&] { ASSERT_EQ(rename((dir + "/Hopwatch.STN").c_str(), (dir + "/away").c_str()), 0); },
-       "OK, 4 stations, 6 links; Hopwatch.STN cannot be opened: No such file or directory"},
+       "OK, 4 stations, 6 links; " + dir +
+           "/Hopwatch.STN cannot be opened: No such file or "
+           "directory"},
       {"lists newer",
        [&] {
          ASSERT_EQ(rename((dir + "/away").c_str(), (dir + "/Hopwatch.STN").c_str()), 0);

@@ -287,11 +287,9 @@ void LogSessionStart(const Viewer& v, RemoteDialogue& d) {
                                 : LoadErrorReport(t);
   // A station list that could not be opened costs only the reports that need it; the sysop
   // learns of it here, before the first user meets it.
-  if (t.loaded && v.stationList.error() != 0) {
-    const std::string& path = v.stationList.path();
-    result += "; " + path.substr(path.rfind('/') + 1) +
-              " cannot be opened: " + std::strerror(v.stationList.error());
-  }
+  if (t.loaded && v.stationList.error() != 0)
+    result +=
+        "; " + v.stationList.path() + " cannot be opened: " + std::strerror(v.stationList.error());
   d.sessionLog->Write(d.logPrefix + "session start: " + result + "\n");
   d.sessionLog->Flush();
 }
