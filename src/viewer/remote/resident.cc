@@ -64,6 +64,13 @@ void Detach(ResidentLog log, int logFile, std::vector<int> keep) {
   CloseInherited(std::move(keep));
 }
 
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return a >= 0 && b >= 0 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // SIGTERM (what a service manager sends to stop), SIGINT and SIGHUP end the resident viewer
 // between two entry calls, so that its end is logged; they arrive on the descriptor.
 int StopSignals() {
@@ -181,11 +188,13 @@ void ServeAsResident(Viewer& v, int report, int logFile) {
   for (const std::string& line : lines) starter.Line(line);
 
   ResidentLog target = ChooseResidentLog(2, std::getenv("JOURNAL_STREAM"), logFile >= 0);
+  // `--log FILE 2>>FILE` has the lines there once.
+  bool written = LogIsStartersStandardError(target) || (starterFd >= 0 && SameFile(logFile, 2));
   Detach(target, logFile, {fd, report, stop, v.stationList.fd()});
   LogWriter log = target == ResidentLog::kSystemLog ? LogWriter::SystemLog(charset, "hopwatch")
                   : target == ResidentLog::kNowhere ? LogWriter(charset, -1, false)
                                                     : LogWriter(charset, 2);
-  if (!LogIsStartersStandardError(target))
+  if (!written)
     for (const std::string& line : lines) log.Line(line);
   dialogue.errorLog = &log;
   dialogue.sessionLog = &log;
