@@ -340,6 +340,19 @@ inline std::string MaskLog(const std::string& log) {
   return std::regex_replace(masked, seconds, ", # s)");
 }
 
+// Two stations and their link (QQ0AA, QQ0BB; the lists stamped 1000000), compiled by hopbuild
+// in `dir`.
+inline void BuildTwoStationNetwork(const std::string& dir) {
+  WriteFile(dir + "/Hopwatch.STN",
+            "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
+            "QQ0BB    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n");
+  WriteFile(dir + "/Hopwatch.LNK", "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n");
+  SetMtime(dir + "/Hopwatch.STN", 1000000);
+  SetMtime(dir + "/Hopwatch.LNK", 1000000);
+  RunResult build = test::Run(Binary("hopbuild"), {}, dir);
+  ASSERT_EQ(build.status, 0) << build.out;
+}
+
 // hophost on a free loopback port with its socket in a temporary folder; with -v unless told.
 class HostFixture {
  public:

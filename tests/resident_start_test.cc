@@ -17,26 +17,15 @@
 namespace hop::test {
 namespace {
 
-const char kStations[] =
-    "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
-    "QQ0BB    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n";
-const char kLinks[] = "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n";
 const std::string kFarewell =
     "\r73 und bis zum n\x84"
     "chsten mal...\r";
 
-void BuildNetwork(const std::string& dir) {
-  WriteFile(dir + "/Hopwatch.STN", kStations);
-  WriteFile(dir + "/Hopwatch.LNK", kLinks);
-  SetMtime(dir + "/Hopwatch.STN", 1000000);
-  SetMtime(dir + "/Hopwatch.LNK", 1000000);
-  RunResult build = test::Run(Binary("hopbuild"), {}, dir);
-  ASSERT_EQ(build.status, 0) << build.out;
-}
-
 // hophost (code page 437 and CR to its TCP users) and the lists built in its folder.
 struct Node {
-  Node() : host({"--tcp-charset", "cp437", "--tcp-eol", "cr"}) { BuildNetwork(host.dir.path()); }
+  Node() : host({"--tcp-charset", "cp437", "--tcp-eol", "cr"}) {
+    BuildTwoStationNetwork(host.dir.path());
+  }
   Env env() const { return {{"HOPHOST", host.socket()}, {"DIGIDATA", host.dir.path()}}; }
   std::string dir() const { return host.dir.path(); }
   // The registration line as the viewer writes it, for the pid it names.
@@ -188,10 +177,8 @@ TEST(ResidentStart, OnTheJournalItKeepsTheStream) {
   Node node;
   int journal[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, journal), 0);
-  struct stat st {};
-  ASSERT_EQ(fstat(journal[1], &st), 0);
   Env env = node.env();
-  env["JOURNAL_STREAM"] = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  env["JOURNAL_STREAM"] = JournalStreamOf(journal[1]);
   std::vector<std::string> envStrings = EnvStrings(env);
   pid_t started = fork();
   if (started == 0) {
@@ -313,7 +300,7 @@ TEST(ResidentStart, AHostOfAnotherUserIsNamed) {
                  AsNobody({Binary("hophost"), "--port", "0", "--port-file", shared / "port"}),
                  {{"HOPHOST", socket}}, shared / "host.log");
     ASSERT_TRUE(WaitFor([&] { return FileExists(shared / "port"); }));
-    BuildNetwork(shared.path());
+    BuildTwoStationNetwork(shared.path());
     Env env{{"HOPHOST", socket}, {"DIGIDATA", shared.path()}};
     const std::string refused = "hopwatch: das Host-Programm an " + socket +
                                 " l\x84uft als Benutzer nobody, nicht als root" + own;

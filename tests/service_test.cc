@@ -18,10 +18,6 @@
 namespace hop::test {
 namespace {
 
-const char kStations[] =
-    "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
-    "QQ0BB    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n";
-const char kLinks[] = "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n";
 const std::string kGreeting = "\rHOPWATCH V" HOP_VERSION
                               " - Auskunft \x81"
                               "ber das Packet-Radio-Netz\r";
@@ -29,18 +25,9 @@ const std::string kFarewell =
     "\r73 und bis zum n\x84"
     "chsten mal...\r";
 
-void BuildNetwork(const std::string& dir) {
-  WriteFile(dir + "/Hopwatch.STN", kStations);
-  WriteFile(dir + "/Hopwatch.LNK", kLinks);
-  SetMtime(dir + "/Hopwatch.STN", 1000000);
-  SetMtime(dir + "/Hopwatch.LNK", 1000000);
-  RunResult build = test::Run(Binary("hopbuild"), {}, dir);
-  ASSERT_EQ(build.status, 0) << build.out;
-}
-
 TEST(ResidentOption, WithoutAHostStatusThreeAndAMessage) {
   TempDir data;
-  BuildNetwork(data.path());
+  BuildTwoStationNetwork(data.path());
   const std::string socket = data / "nobody.sock";
   Env env{{"DIGIDATA", data.path()}, {"HOPHOST", socket}};
   RunResult r = test::Run(Binary("hopwatch"), {"--resident"}, data.path(), env);
@@ -65,7 +52,7 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     HostFixture host({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
-    BuildNetwork(host.dir.path());
+    BuildTwoStationNetwork(host.dir.path());
     RunResult r = RunLeavingBackground(Binary("hopwatch"), {"--resident"},
                                        {{"HOPHOST", host.socket()}, {"DIGIDATA", host.dir.path()}},
                                        host.dir.path(), "viewer");
@@ -87,7 +74,7 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
 // starting shell gets its end of file once the started process has returned.
 TEST(ResidentOption, TheProcessThatStaysKeepsNoInheritedDescriptor) {
   HostFixture host({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
-  BuildNetwork(host.dir.path());
+  BuildTwoStationNetwork(host.dir.path());
   const std::string fifo = host.dir / "inherited";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -162,7 +149,7 @@ TEST(HostReadiness, NotifiesTheServiceManagerOnceItsSocketsListen) {
 // output, the user's call as its argument.
 TEST(SessionWrapper, OneUserOnStandardInputAndOutput) {
   TempDir data, tmp;
-  BuildNetwork(data.path());
+  BuildTwoStationNetwork(data.path());
   std::string path = std::string(HOP_BINARY_DIR) + ":/usr/bin:/bin";
   RunResult r =
       test::Run("/bin/sh", {SourcePath("examples/inetd/hopwatch-session"), "QQ1ABC"}, tmp.path(),
@@ -181,7 +168,7 @@ TEST(SessionWrapper, OneUserOnStandardInputAndOutput) {
 // connection ends with the session: nothing the wrapper started keeps it open.
 TEST(SessionWrapper, TheConnectionOnAllThreeDescriptors) {
   TempDir data, tmp;
-  BuildNetwork(data.path());
+  BuildTwoStationNetwork(data.path());
   int connection[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, connection), 0);
   std::vector<std::string> env =

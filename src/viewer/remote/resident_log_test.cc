@@ -15,12 +15,6 @@
 namespace hop {
 namespace {
 
-std::string JournalStreamOf(int fd) {
-  struct stat st {};
-  fstat(fd, &st);
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
 TEST(ChooseResidentLog, ByWhatStandardErrorIs) {
   test::TempDir dir;
   int file = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -32,7 +26,7 @@ TEST(ChooseResidentLog, ByWhatStandardErrorIs) {
   int tty = -1;
   if (terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0)
     tty = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  std::string journal = JournalStreamOf(socketFds[0]);
+  std::string journal = test::JournalStreamOf(socketFds[0]);
   struct Case {
     const char* what;
     int fd;
