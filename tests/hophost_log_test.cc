@@ -102,7 +102,8 @@ TEST(HophostLog, InputThatEndsAfterItsLastLine) {
     std::string userGets, ended;
   } cases[] = {
       {"QQ1ABC\rQ\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\n73\r\n", "quit"},
-      {"QQ1ABC\rX\rQ\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\nEcho X\r\nQQ1ABC>\r\n73\r\n", "quit"},
+      {"QQ1ABC\rX\rQ\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\nEcho X\r\nQQ1ABC>\r\n73\r\n",
+       "quit"},
       {"QQ1ABC\rX\r", "\r\nHallo\r\n\r\nQQ1ABC de QQ9HH >\r\nEcho X\r\nQQ1ABC>", "left"},
   };
   HostFixture h({}, false);
@@ -117,10 +118,56 @@ TEST(HophostLog, InputThatEndsAfterItsLastLine) {
     EXPECT_EQ(u.got, kAsk + c.userGets);
     std::string tail = " from " + Peer(u) + "\n";
     ASSERT_TRUE(LogEndsWith(h, tail)) << h.log();
-    EXPECT_TRUE(MaskLog(h.log()).ends_with("T hophost: user QQ1ABC leaves (" + c.ended + ", # s)" +
-                                           tail))
+    EXPECT_TRUE(
+        MaskLog(h.log()).ends_with("T hophost: user QQ1ABC leaves (" + c.ended + ", # s)" + tail))
         << h.log();
   }
+}
+
+// An extension that says why it ends a session (an end frame before its return with BL = 1)
+// is logged in its words, printable ASCII only; without one the end is "quit", as an older
+// extension's always is. An end frame before a return that goes on, or outside any entry call,
+// changes nothing in the session, and out of place ends the connection.
+TEST(HophostLog, TheExtensionsOwnReasonForTheEnd) {
+  HostFixture h({}, false);
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 1) return {{Text("\r%c de %y >", 1)}, 0};
+    if (e.Text == "L\r") return {{Text("\rweg\r")}, 1, "load error 1: Hopwatch.FST not found"};
+    if (e.Text == "U\r")
+      return {{},
+              1,
+              "R\x81"
+              "cksicht\tf\r"};
+    if (e.Text == "E\r") return {{}, 1, ""};
+    if (e.Text == "G\r") return {{Text("\rweiter\r")}, 0, "ignored"};
+    return {{}, 1};
+  });
+  ASSERT_TRUE(h.LogSays("extension registered"));
+  // hophost gives its interface version in the install check: 1.1, which takes end frames.
+  EXPECT_EQ(ext.version(), std::make_pair(kInterfaceMajor, kInterfaceMinor));
+  EXPECT_EQ(ext.version(), std::make_pair(uint8_t{1}, uint8_t{1}));
+  struct Case {
+    const char* lines;
+    std::string ended;
+  } cases[] = {
+      {"L\r", "load error 1: Hopwatch.FST not found"},
+      {"U\r", "R?cksicht?f"},
+      {"E\r", "quit"},  // an empty reason says nothing
+      {"Q\r", "quit"},  // no end frame: an extension of before
+      {"G\rQ\r", "quit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TcpUser u(h.port);
+    u.Send(std::string("QQ1ABC\r") + c.lines);
+    ASSERT_TRUE(u.ReadToEnd());
+    std::string tail = " from " + Peer(u) + "\n";
+    ASSERT_TRUE(LogEndsWith(h, tail)) << h.log();
+    EXPECT_TRUE(MaskLog(h.log()).ends_with("user QQ1ABC leaves (" + c.ended + ", # s)" + tail))
+        << h.log();
+  }
+  ext.Send(EndFrame{"out of place"});
+  EXPECT_TRUE(h.LogSays("hophost: extension 1 gone (unexpected frame)\n")) << h.log();
 }
 
 // The length of a session is counted from the connection, in whole seconds (a second more

@@ -334,37 +334,47 @@ TEST(HopwatchLoad, RefusedFastLoadFiles) {
     const char* what;
     void (*damage)(const TempDir&);
     std::string message;
+    std::string why;  // on standard error, after "hopwatch: load error "
   } cases[] = {
-      {"missing", [](const TempDir& d) { unlink((d / "Hopwatch.FST").c_str()); }, error1},
+      {"missing", [](const TempDir& d) { unlink((d / "Hopwatch.FST").c_str()); }, error1,
+       "1: Hopwatch.FST not found: Hopwatch.FST: No such file or directory"},
       {"a directory",
        [](const TempDir& d) {
          unlink((d / "Hopwatch.FST").c_str());
          mkdir((d / "Hopwatch.FST").c_str(), 0755);
        },
-       error1},
+       error1, "1: Hopwatch.FST not found: Hopwatch.FST: Is a directory"},
       {"same time as the station list",
-       [](const TempDir& d) { SetMtime(d / "Hopwatch.FST", 1000000); }, error2},
+       [](const TempDir& d) { SetMtime(d / "Hopwatch.FST", 1000000); }, error2,
+       "2: Hopwatch.FST is not newer than the lists: Hopwatch.FST is not newer than Hopwatch.STN"},
       {"older than the link list",
-       [](const TempDir& d) { SetMtime(d / "Hopwatch.LNK", 5000000000); }, error2},
+       [](const TempDir& d) { SetMtime(d / "Hopwatch.LNK", 5000000000); }, error2,
+       "2: Hopwatch.FST is not newer than the lists: Hopwatch.FST is not newer than Hopwatch.LNK"},
       {"2501 stations",
        [](const TempDir& d) {
          WriteFile(d / "Hopwatch.FST", std::string("\xC5\x09\x00\x00", 4));
          SetMtime(d / "Hopwatch.FST", 2000000);
        },
-       error4},
+       error4,
+       "4: more stations or links than the viewer takes: Hopwatch.FST counts 2501 stations and 0 "
+       "link records"},
       {"7001 links",
        [](const TempDir& d) {
          WriteFile(d / "Hopwatch.FST", std::string("\x00\x00\x59\x1B", 4));
          SetMtime(d / "Hopwatch.FST", 2000000);
        },
-       error4},
+       error4,
+       "4: more stations or links than the viewer takes: Hopwatch.FST counts 0 stations and 7001 "
+       "link records"},
       {"one byte short",
        [](const TempDir& d) {
          std::string bytes = ReadFile(d / "Hopwatch.FST");
          WriteFile(d / "Hopwatch.FST", bytes.substr(0, bytes.size() - 1));
          SetMtime(d / "Hopwatch.FST", 2000000);
        },
-       kFastError6},
+       kFastError6,
+       "6: inconsistent data, or none: Hopwatch.FST: shorter than its 8 stations and 10 link "
+       "records"},
       {"a link to station 9 of 8",
        [](const TempDir& d) {
          std::string bytes = ReadFile(d / "Hopwatch.FST");
@@ -372,7 +382,8 @@ TEST(HopwatchLoad, RefusedFastLoadFiles) {
          WriteFile(d / "Hopwatch.FST", bytes);
          SetMtime(d / "Hopwatch.FST", 2000000);
        },
-       kFastError6},
+       kFastError6,
+       "6: inconsistent data, or none: Hopwatch.FST: link record 1 names station 9 of 8"},
       {"links out of order",
        [](const TempDir& d) {
          std::string bytes = ReadFile(d / "Hopwatch.FST");
@@ -380,7 +391,9 @@ TEST(HopwatchLoad, RefusedFastLoadFiles) {
          WriteFile(d / "Hopwatch.FST", bytes);
          SetMtime(d / "Hopwatch.FST", 2000000);
        },
-       kFastError6},
+       kFastError6,
+       "6: inconsistent data, or none: Hopwatch.FST: link record 2 is out of the order of its "
+       "first station"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -389,6 +402,8 @@ TEST(HopwatchLoad, RefusedFastLoadFiles) {
     RunResult r = net.Watch({"QQ0AA"});
     EXPECT_EQ(r.status, 4);  // not answered: no status of success
     EXPECT_EQ(r.out, "\n" + kBanner + "\n" + c.message);
+    // The sysop's detail: which file, and what exactly is wrong with it.
+    EXPECT_EQ(r.err, "hopwatch: load error " + c.why + "\n");
   }
 }
 
@@ -411,6 +426,10 @@ TEST(HopwatchLoad, UnreadableFiles) {
                        "\n\nHopwatch.FST kann nicht ge\x94"
                        "ffnet werden.\n\n"
                        "Programm kann nicht gestartet werden.\n\n");
+  // Not found is not what happened: the file is there and may not be read.
+  EXPECT_EQ(r.err,
+            "hopwatch: load error 3: Hopwatch.FST cannot be opened: Hopwatch.FST: Permission "
+            "denied\n");
   // The station list unreadable at the time of a report: the run ends with the system's
   // report of the failed open, and its number as exit status.
   chmod((net.dir / "Hopwatch.FST").c_str(), 0644);

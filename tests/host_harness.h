@@ -221,8 +221,11 @@ class TcpUser {
 class FakeExtension {
  public:
   struct Reply {
+    Reply(std::vector<OutputFrame> o = {}, uint8_t f = 0, std::optional<std::string> e = {})
+        : outputs(std::move(o)), flag(f), end(std::move(e)) {}
     std::vector<OutputFrame> outputs;
     uint8_t flag = 0;
+    std::optional<std::string> end;  // an end frame with this reason before the return
   };
   using Script = std::function<Reply(const EntryFrame&)>;
 
@@ -238,6 +241,8 @@ class FakeExtension {
       if (r.status != ReadStatus::kFrame || std::get<AnswerFrame>(r.frame).AX != kHostPresent)
         return;
       if (ax == kRegister) number_ = std::get<AnswerFrame>(r.frame).CL;
+      if (ax == kInstallCheck)
+        version_ = {std::get<AnswerFrame>(r.frame).BH, std::get<AnswerFrame>(r.frame).BL};
     }
     registered_ = true;
     thread_ = std::thread([this] { Serve(); });
@@ -245,6 +250,10 @@ class FakeExtension {
   ~FakeExtension() { Stop(); }
   bool registered() const { return registered_; }
   uint8_t number() const { return number_; }
+  // BH and BL of the host's install-check answer: its interface version.
+  std::pair<uint8_t, uint8_t> version() const { return version_; }
+  // Sends a frame of its own, outside any entry call.
+  void Send(const HostFrame& frame) { WriteFrame(fd_, frame); }
   // Closes the socket as a killed extension would.
   void Stop() {
     if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
@@ -272,6 +281,7 @@ class FakeExtension {
         out.BL = number_;
         WriteFrame(fd_, out);
       }
+      if (reply.end) WriteFrame(fd_, EndFrame{*reply.end});
       WriteFrame(fd_, ReturnFrame{reply.flag});
     }
   }
@@ -279,6 +289,7 @@ class FakeExtension {
   int fd_ = -1;
   bool registered_ = false;
   uint8_t number_ = 0;
+  std::pair<uint8_t, uint8_t> version_;
   std::thread thread_;
   std::mutex mu_;
   std::vector<EntryFrame> entries_;
@@ -327,6 +338,19 @@ inline std::string MaskLog(const std::string& log) {
     at = end + 1;
   }
   return std::regex_replace(masked, seconds, ", # s)");
+}
+
+// Two stations and their link (QQ0AA, QQ0BB; the lists stamped 1000000), compiled by hopbuild
+// in `dir`.
+inline void BuildTwoStationNetwork(const std::string& dir) {
+  WriteFile(dir + "/Hopwatch.STN",
+            "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
+            "QQ0BB    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n");
+  WriteFile(dir + "/Hopwatch.LNK", "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n");
+  SetMtime(dir + "/Hopwatch.STN", 1000000);
+  SetMtime(dir + "/Hopwatch.LNK", 1000000);
+  RunResult build = test::Run(Binary("hopbuild"), {}, dir);
+  ASSERT_EQ(build.status, 0) << build.out;
 }
 
 // hophost on a free loopback port with its socket in a temporary folder; with -v unless told.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host_harness.h"
 #include "util/e2e.h"
 
 namespace hop::test {
@@ -112,6 +113,7 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
                            "lib/systemd/system/hophost.service",
                            "lib/systemd/system/hopwatch.service",
                            "lib/systemd/system/hopwatch@.service",
+                           "lib/systemd/system/hophost@.service",
                            "lib/sysusers.d/hopwatch.conf",
                            "etc/default/hopwatch"})
     EXPECT_TRUE(FileExists(prefix + "/" + file)) << file;
@@ -125,13 +127,14 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
             std::string::npos);
   // The viewers' data directory is the one this installation made, in the units and in the
   // settings.
-  for (const char* unit : {"hopwatch.service", "hopwatch@.service"})
-    EXPECT_NE(ReadFile(prefix + "/lib/systemd/system/" + unit)
-                  .find("\nEnvironment=DIGIDATA=" + prefix + "/var/lib/hopwatch\n"),
-              std::string::npos)
-        << unit;
+  EXPECT_NE(ReadFile(prefix + "/lib/systemd/system/hopwatch.service")
+                .find("\nEnvironment=DIGIDATA=" + prefix + "/var/lib/hopwatch\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(prefix + "/lib/systemd/system/hopwatch@.service")
+                .find("\nEnvironment=DIGIDATA=" + prefix + "/var/lib/hopwatch/%i\n"),
+            std::string::npos);
   EXPECT_NE(ReadFile(prefix + "/etc/default/hopwatch")
-                .find("\nDIGIDATA=" + prefix + "/var/lib/hopwatch\n"),
+                .find("\nDIGIDATA=\"" + prefix + "/var/lib/hopwatch\"\n"),
             std::string::npos);
   // A sysop's settings survive the next installation.
   WriteFile(prefix + "/etc/default/hopwatch", "DIGIDATA=/srv/netz\n");
@@ -149,11 +152,93 @@ TEST(ServiceUnits, SystemdAcceptsThem) {
   const std::string units = prefix + "/lib/systemd/system";
   // The template is checked as it is and as an instance; Documentation= finds the man pages.
   RunResult verify = Shell(
-      "systemd-analyze verify ./hophost.service ./hopwatch.service ./hopwatch@.service "
-      "./hopwatch@2.service",
+      "systemd-analyze verify ./hophost.service ./hopwatch.service ./hophost@.service "
+      "./hopwatch@.service ./hophost@nord.service ./hopwatch@nord.service",
       units, {{"MANPATH", prefix + "/share/man"}});
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(verify.err + verify.out, "");
+}
+
+// The settings file is read by systemd (EnvironmentFile=) and may be sourced by sh: both must
+// read the same values, and so must they once an example in a comment is taken in.
+TEST(Settings, ShAndSystemdReadTheSameValues) {
+  TempDir root;
+  const std::string prefix = root / "usr";
+  ASSERT_EQ(Shell("cmake --install '" + kBinaryDir + "' --prefix '" + prefix + "'").status, 0);
+  const std::string file = prefix + "/etc/default/hopwatch";
+  EXPECT_EQ(Shell("sh -n '" + file + "'").status, 0);
+  RunResult sourced = Shell("set -a; . '" + file +
+                            "' && printf '%s|%s|%s|%s\\n' \"$DIGIDATA\" \"$HOPHOST_OPTIONS\" "
+                            "\"$VIEWERS\" \"${HOPHOST-unset}\"");
+  EXPECT_EQ(sourced.status, 0) << sourced.err;
+  EXPECT_EQ(sourced.err, "");
+  EXPECT_EQ(sourced.out, prefix + "/var/lib/hopwatch|--port 6300 --call HOPHOST -v|1|unset\n");
+  // What systemd takes as sh does: a name, "=", the value in double quotes with nothing in it
+  // that either would read as more than itself.
+  std::regex setting("[A-Z_][A-Z0-9_]*=\"[^\"$`\\\\]*\"");
+  std::regex example("#[ ]*([A-Z_][A-Z0-9_]*=.*)");
+  int settings = 0, examples = 0;
+  for (const std::string& line : Lines(ReadFile(file))) {
+    std::smatch m;
+    if (std::regex_match(line, m, example)) {
+      ++examples;
+      EXPECT_TRUE(std::regex_match(m[1].str(), setting)) << line;
+    } else if (!line.empty() && line[0] != '#') {
+      ++settings;
+      EXPECT_TRUE(std::regex_match(line, setting)) << line;
+    }
+  }
+  EXPECT_EQ(settings, 3);
+  EXPECT_GE(examples, 4);
+}
+
+// The viewers' units start VIEWERS viewers, one after the other, each only once the last was
+// registered; a VIEWERS that is no number above 0 fails the start. The start command is run as
+// systemd would run it (its "$$" is one "$"), against a real host.
+TEST(ServiceUnits, TheViewersStartStartsVIEWERSOfThem) {
+  TempDir root;
+  const std::string prefix = root / "usr";
+  ASSERT_EQ(Shell("cmake --install '" + kBinaryDir + "' --prefix '" + prefix + "'").status, 0);
+  std::string script;
+  for (const char* unit : {"hopwatch.service", "hopwatch@.service"}) {
+    std::string text = ReadFile(prefix + "/lib/systemd/system/" + unit);
+    const std::string start = "\nExecStart=/bin/sh -c '";
+    size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << unit;
+    at += start.size();
+    std::string command = text.substr(at, text.find("'\n", at) - at);
+    EXPECT_TRUE(script.empty() || command == script) << unit;
+    script = command;
+  }
+  for (size_t at; (at = script.find("$$")) != std::string::npos;) script.erase(at, 1);
+  HostFixture host;
+  WriteFile(host.dir / "Hopwatch.STN", "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,,,,\r\n");
+  WriteFile(host.dir / "Hopwatch.LNK", "");
+  SetMtime(host.dir / "Hopwatch.STN", 1000000);
+  SetMtime(host.dir / "Hopwatch.LNK", 1000000);
+  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, host.dir.path()).status, 0);
+  struct Case {
+    const char* viewers;
+    bool started;
+    size_t registered;  // in all, after this case
+  } cases[] = {{"2", true, 2}, {"1", true, 3}, {"0", false, 3}, {"x", false, 3}, {"", false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewers);
+    RunResult r = RunLeavingBackground(
+        "/bin/sh", {"-c", script},
+        {{"HOPHOST", host.socket()}, {"DIGIDATA", host.dir.path()}, {"VIEWERS", c.viewers}},
+        host.dir.path(), "start");
+    EXPECT_EQ(r.status == 0, c.started) << r.status << r.err;
+    std::string log;
+    EXPECT_TRUE(WaitFor([&] {
+      log = host.log();
+      size_t n = 0;
+      for (size_t at = log.find("extension registered"); at != std::string::npos;
+           at = log.find("extension registered", at + 1))
+        ++n;
+      return n == c.registered;
+    })) << log;
+  }
 }
 
 // The package, made by CPack from this build into a folder of the test's own.
@@ -203,13 +288,15 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
                            "/usr/lib/systemd/system/hophost.service",
                            "/usr/lib/systemd/system/hopwatch.service",
                            "/usr/lib/systemd/system/hopwatch@.service",
+                           "/usr/lib/systemd/system/hophost@.service",
                            "/usr/lib/sysusers.d/hopwatch.conf",
-                           "/etc/default/hopwatch",
-                           "/var/lib/hopwatch/"})
+                           "/etc/default/hopwatch"})
     EXPECT_EQ(paths.count(file), 1u) << file;
   for (const std::string& p : paths) {
     EXPECT_EQ(p.find("/usr/local"), std::string::npos) << p;
     EXPECT_EQ(p.find("/share/hopwatch"), std::string::npos) << p;
+    // The data directory is made by the postinst: dpkg would try to remove it with the package.
+    EXPECT_FALSE(p.starts_with("/var")) << p;
   }
   // Dependencies computed from the binaries; the settings kept as a conffile.
   EXPECT_NE(Field("Depends").find("libc6 (>= "), std::string::npos) << Field("Depends");
@@ -229,14 +316,18 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
   EXPECT_NE(host.find("\nExecStart=/usr/bin/hophost $HOPHOST_OPTIONS\n"), std::string::npos);
   EXPECT_NE(host.find("\nEnvironmentFile=-/etc/default/hopwatch\n"), std::string::npos);
   EXPECT_NE(host.find("\nType=notify\n"), std::string::npos);
-  for (const char* unit : {"hopwatch.service", "hopwatch@.service"}) {
+  // Each network's viewers are bound to its host: the main one, and one of a name of its own.
+  for (const auto& [unit, host, data] :
+       {std::tuple{"hopwatch.service", "hophost.service", "/var/lib/hopwatch"},
+        std::tuple{"hopwatch@.service", "hophost@%i.service", "/var/lib/hopwatch/%i"}}) {
     std::string viewer = ReadFile(root / "usr/lib/systemd/system/" + unit);
-    EXPECT_NE(viewer.find("\nExecStart=/usr/bin/hopwatch --resident\n"), std::string::npos);
-    EXPECT_NE(viewer.find("\nType=forking\n"), std::string::npos);
-    EXPECT_NE(viewer.find("\nRequires=hophost.service\n"), std::string::npos);
-    EXPECT_NE(viewer.find("\nEnvironment=DIGIDATA=/var/lib/hopwatch\n"), std::string::npos);
+    EXPECT_NE(viewer.find("/usr/bin/hopwatch --resident "), std::string::npos) << unit;
+    EXPECT_NE(viewer.find("\nType=forking\n"), std::string::npos) << unit;
+    EXPECT_NE(viewer.find(std::string("\nRequires=") + host + "\n"), std::string::npos) << unit;
+    EXPECT_NE(viewer.find(std::string("\nEnvironment=DIGIDATA=") + data + "\n"), std::string::npos)
+        << unit;
   }
-  EXPECT_NE(ReadFile(root / "etc/default/hopwatch").find("\nDIGIDATA=/var/lib/hopwatch\n"),
+  EXPECT_NE(ReadFile(root / "etc/default/hopwatch").find("\nDIGIDATA=\"/var/lib/hopwatch\"\n"),
             std::string::npos);
 
   for (const char* program : {"hopbuild", "hopwatch", "hopmap", "hophost"}) {
@@ -269,6 +360,74 @@ TEST_F(Package, LintianFindsNoError) {
   RunResult lintian = Shell("lintian --fail-on error --no-cfg '" + deb + "'");
   EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
   for (const std::string& line : Lines(lintian.out)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+}
+
+// dpkg in a root of the test's own (the maintainer scripts run outside it, with DPKG_ROOT):
+// the package makes the data directory; removing the package keeps what the sysop put there,
+// without a warning from dpkg; purging removes what the package made and says what it keeps.
+TEST_F(Package, RemoveKeepsTheSysopsDataAndPurgeSaysWhatItKeeps) {
+  if (geteuid() != 0) GTEST_SKIP() << "dpkg --root needs root here";
+  TempDir root, base;
+  // The directories that other packages own on a real system, owned here by one package, so
+  // that dpkg leaves them as it would there.
+  std::string dirs;
+  for (const char* d : {"etc/default", "usr/bin", "usr/lib/systemd/system", "usr/lib/sysusers.d",
+                        "usr/share/doc", "usr/share/man/man1", "usr/share/man/man5", "var/lib"})
+    dirs += " '" + base / "pkg/" + d + "'";
+  WriteFile(base / "control",
+            "Package: test-base-dirs\nVersion: 1\nArchitecture: all\n"
+            "Maintainer: test <test@example.org>\nDescription: directories\n");
+  ASSERT_EQ(Shell("mkdir -p" + dirs + " '" + base / "pkg/DEBIAN" + "' && cp '" + base / "control" +
+                  "' '" + base / "pkg/DEBIAN/control" + "' && dpkg-deb -b '" + base / "pkg" +
+                  "' '" + base / "base.deb" + "' >/dev/null")
+                .status,
+            0);
+  ASSERT_EQ(
+      Shell("mkdir -p '" + root / "var/lib/dpkg/info" + "' '" + root / "var/lib/dpkg/updates" +
+            "' && touch '" + root / "var/lib/dpkg/status" + "'")
+          .status,
+      0);
+  const std::string dpkg = "dpkg --root='" + root.path() +
+                           "' --force-script-chrootless --force-depends --log=/dev/null ";
+  ASSERT_EQ(Shell(dpkg + "-i '" + base / "base.deb" + "'").status, 0);
+  RunResult install = Shell(dpkg + "-i '" + deb + "' 2>&1");
+  ASSERT_EQ(install.status, 0) << install.out;
+  const std::string data = root / "var/lib/hopwatch";
+  EXPECT_TRUE(std::filesystem::is_directory(data));
+  // The user of the services, where systemd-sysusers is there to make it.
+  bool user = Have("systemd-sysusers");
+  if (user) {
+    std::string passwd = ReadFile(root / "etc/passwd");
+    EXPECT_TRUE(passwd.starts_with("hopwatch:") || passwd.find("\nhopwatch:") != passwd.npos)
+        << passwd;
+  }
+  // The purge of a package whose data directory stayed empty takes it along.
+  RunResult emptyPurge = Shell(dpkg + "-P hopwatch 2>&1");
+  EXPECT_EQ(emptyPurge.status, 0);
+  EXPECT_EQ(emptyPurge.out.find("warning"), std::string::npos) << emptyPurge.out;
+  EXPECT_EQ(emptyPurge.out.find("kept " + data), std::string::npos) << emptyPurge.out;
+  EXPECT_FALSE(std::filesystem::exists(data));
+
+  ASSERT_EQ(Shell(dpkg + "-i '" + deb + "' >/dev/null 2>&1").status, 0);
+  WriteFile(data + "/Hopwatch.STN", "QQ0AA    ,1,OK,9310,DI,FN,RM,,,,,,\r\n");
+  ASSERT_EQ(mkdir((data + "/nord").c_str(), 0755), 0);
+  WriteFile(root / "etc/default/hopwatch-nord", "HOPHOST_OPTIONS=\"--port 6301\"\n");
+  RunResult remove = Shell(dpkg + "-r hopwatch 2>&1");
+  EXPECT_EQ(remove.status, 0);
+  EXPECT_EQ(remove.out.find("warning"), std::string::npos) << remove.out;
+  EXPECT_TRUE(FileExists(data + "/Hopwatch.STN"));
+  EXPECT_TRUE(FileExists(root / "etc/default/hopwatch"));  // a conffile stays until the purge
+  RunResult purge = Shell(dpkg + "-P hopwatch 2>&1");
+  EXPECT_EQ(purge.status, 0);
+  EXPECT_EQ(purge.out.find("warning"), std::string::npos) << purge.out;
+  EXPECT_FALSE(FileExists(root / "etc/default/hopwatch"));
+  EXPECT_TRUE(FileExists(data + "/Hopwatch.STN"));
+  EXPECT_TRUE(FileExists(root / "etc/default/hopwatch-nord"));
+  std::string kept =
+      "hopwatch: kept " + data + ": the network data in it are the sysop's\n" + "hopwatch: kept " +
+      root / "etc/default/hopwatch-nord" + ": the settings of a further network are the sysop's\n" +
+      (user ? "hopwatch: kept the user hopwatch: files may still belong to it\n" : "");
+  EXPECT_NE(purge.out.find(kept), std::string::npos) << purge.out;
 }
 
 }  // namespace

@@ -589,21 +589,25 @@ TEST(Resident, ViewerLogsItsRegistrationAndEachSessionStart) {
   } cases[] = {
       {"station list gone",
        [&] { ASSERT_EQ(rename((dir + "/Hopwatch.STN").c_str(), (dir + "/away").c_str()), 0); },
-       "OK, 4 stations, 6 links; Hopwatch.STN cannot be opened: No such file or directory"},
+       "OK, 4 stations, 6 links; " + dir +
+           "/Hopwatch.STN cannot be opened: No such file or "
+           "directory"},
       {"lists newer",
        [&] {
          ASSERT_EQ(rename((dir + "/away").c_str(), (dir + "/Hopwatch.STN").c_str()), 0);
          SetMtime(dir + "/Hopwatch.STN", 4000000000L);
        },
-       "load error 2: Hopwatch.FST is not newer than the lists"},
+       "load error 2: Hopwatch.FST is not newer than the lists: " + dir +
+           "/Hopwatch.FST is not newer than " + dir + "/Hopwatch.STN"},
       {"damaged",
        [&] {
          WriteFile(dir + "/Hopwatch.FST", "xx");
          SetMtime(dir + "/Hopwatch.FST", 4100000000L);
        },
-       "load error 6: inconsistent data, or none"},
+       "load error 6: inconsistent data, or none: " + dir +
+           "/Hopwatch.FST: shorter than the counts at its head"},
       {"missing", [&] { ASSERT_EQ(unlink((dir + "/Hopwatch.FST").c_str()), 0); },
-       "load error 1: Hopwatch.FST not found"},
+       "load error 1: Hopwatch.FST not found: " + dir + "/Hopwatch.FST: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -693,6 +697,40 @@ TEST(Resident, RuntimeErrorEndsTheSessionNotTheViewer) {
     EXPECT_TRUE(again.starts_with(c.before)) << again;
     EXPECT_EQ(again.find(cannot), std::string::npos) << again;
     EXPECT_TRUE(again.ends_with(kFarewell)) << again;
+  }
+}
+
+// hophost logs how each session really ended, in the viewer's words when it was not the user
+// who ended it: a failed load or a "Runtime error" is not "quit".
+TEST(Resident, TheHostLogsWhyTheViewerEndedEachSession) {
+  Resident r;
+  const std::string dir = r.host.dir.path();
+  const std::string list = dir + "/Hopwatch.STN", away = dir + "/away.STN";
+  r.GoResident();
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+    std::string lines, ended;
+  } cases[] = {
+      {"quit", [] {}, [] {}, "QQ1ABC\rQ\r", "quit"},
+      {"station list gone", [&] { ASSERT_EQ(rename(list.c_str(), away.c_str()), 0); },
+       [&] { ASSERT_EQ(rename(away.c_str(), list.c_str()), 0); }, "QQ1ABC\rI\rC\rQQ9ZZ\r",
+       "Runtime error 2: open " + list + ": No such file or directory"},
+      {"fast-load file outdated", [&] { SetMtime(dir + "/Hopwatch.FST", 10); }, [] {}, "QQ1ABC\r",
+       "load error 2: Hopwatch.FST is not newer than the lists: " + dir +
+           "/Hopwatch.FST is not newer than " + list},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    TcpUser u(r.host.port);
+    u.Send(c.lines);
+    ASSERT_TRUE(u.ReadToEnd());
+    c.undo();
+    std::string tail = " from 127.0.0.1:" + std::to_string(u.localPort()) + "\n";
+    ASSERT_TRUE(r.host.LogSays(tail)) << r.host.log();
+    EXPECT_TRUE(MaskLog(r.host.log()).ends_with("user QQ1ABC leaves (" + c.ended + ", # s)" + tail))
+        << r.host.log();
   }
 }
 
@@ -813,9 +851,17 @@ TEST(Resident, NoHostAtAllRunsAsCommandLineProgram) {
   EXPECT_NE(run.out.find("Anleitung:"), std::string::npos);
 }
 
+// How the host of WithRegisteredViewer answers the install check (its interface version in
+// BH.BL), and the viewer's arguments.
+struct RawHost {
+  uint8_t bh = 0, bl = 0;
+  std::vector<std::string> args;
+};
+
 // A host that takes one registration and then hands the connection to `script`; what the
 // viewer wrote.
-RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script) {
+RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& script,
+                               const RawHost& host = {}) {
   RunResult run;
   std::string sock = r.host.dir / "raw.sock";
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -828,12 +874,13 @@ RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& s
     int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     for (int n = 0; n < 5; ++n) {
       if (ReadFrame(c, 5000).status != ReadStatus::kFrame) break;
-      WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, 0, 0});
+      WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, n == 0 ? host.bh : uint8_t{0},
+                                n == 0 ? host.bl : uint8_t{0}});
     }
     script(c);
     close(c);
   });
-  run = test::Run(Binary("hopwatch"), {}, r.host.dir.path(), {{"HOPHOST", sock}});
+  run = test::Run(Binary("hopwatch"), host.args, r.host.dir.path(), {{"HOPHOST", sock}});
   registrar.join();
   close(listener);
   EXPECT_EQ(run.status, 0);
@@ -858,18 +905,23 @@ TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
        "a frame from the host out of place"},                // an answer nobody asked for
       {std::string("\x03\x03\x00\x02\x05X", 6), malformed},  // a text shorter than its length byte
       {std::string("\x07\x00\x00", 3), malformed},           // unknown type
+      {std::string("\x06\x01\x00\x00", 4), "a frame from the host out of place"},  // an end
   };
   for (const auto& [bytes, why] : garbage) {
     const std::string& g = bytes;  // a lambda takes no structured binding in every compiler
     Resident r;
     bool closed = false;
-    RunResult run = WithRegisteredViewer(r, [&](int fd) {
-      WriteAllBytes(fd, g);
-      closed = ClosedByPeer(fd);
-    });
+    const std::string log = r.host.dir / "viewer.log";
+    WithRegisteredViewer(r,
+                         [&](int fd) {
+                           WriteAllBytes(fd, g);
+                           closed = ClosedByPeer(fd);
+                         },
+                         {0, 0, {"--log", log}});
     EXPECT_TRUE(closed) << testing::PrintToString(g);
-    // On a pipe, without time stamps; the error is the viewer's last line.
-    EXPECT_TRUE(run.err.ends_with("\nhopwatch: extension 1: ends: " + why + "\n")) << run.err;
+    // The viewer logs its end before it closes the connection: the error is its last line.
+    std::string logged = MaskLog(ReadFile(log));
+    EXPECT_TRUE(logged.ends_with("\nT hopwatch: extension 1: ends: " + why + "\n")) << logged;
   }
 }
 
@@ -901,6 +953,46 @@ TEST(Resident, LongestLineFromTheHostIsServedWithinBounds) {
     std::get<OutputFrame>(ReadFrame(fd, 5000).frame);
     EXPECT_EQ(std::get<ReturnFrame>(ReadFrame(fd, 5000).frame).BL, 1);
   });
+}
+
+// The viewer tells a host why it ends a session only when the host's install check gave an
+// interface version of 1.1 or more: an older host, which would take the end frame for a
+// malformed one, never gets it.
+TEST(Resident, AnEndFrameOnlyForAHostThatTakesIt) {
+  struct Case {
+    uint8_t bh, bl;
+    bool end;
+  } cases[] = {{0, 0, false}, {1, 0, false}, {1, 1, true}, {2, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bh) + "." + std::to_string(c.bl));
+    Resident r;
+    const std::string fst = r.host.dir / "Hopwatch.FST";
+    ASSERT_EQ(unlink(fst.c_str()), 0);
+    std::vector<HostFrame> got;
+    WithRegisteredViewer(r,
+                         [&](int fd) {
+                           ASSERT_TRUE(WriteFrame(fd, EntryFrame{1, ""}));
+                           while (true) {
+                             ReadResult f = ReadFrame(fd, 5000);
+                             ASSERT_EQ(f.status, ReadStatus::kFrame);
+                             got.push_back(f.frame);
+                             if (std::holds_alternative<ReturnFrame>(f.frame)) break;
+                           }
+                         },
+                         {c.bh, c.bl, {}});
+    std::vector<HostFrame> expected = {
+        OutputFrame{0, 1, 0, kGreeting},
+        OutputFrame{
+            0, 1, 0,
+            "\rHopwatch.FST nicht gefunden.\rZuerst mu\xE1 HOPBUILD durchgef\x81hrt werden, "
+            "um diese Datei zu erzeugen.\r\rProgramm kann nicht gestartet werden.\r"}};
+    // The file as the viewer opened it: in the current directory, the data directory here.
+    if (c.end)
+      expected.push_back(EndFrame{
+          "load error 1: Hopwatch.FST not found: Hopwatch.FST: No such file or directory"});
+    expected.push_back(ReturnFrame{1});
+    EXPECT_EQ(got, expected);
+  }
 }
 
 }  // namespace

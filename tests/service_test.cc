@@ -1,11 +1,13 @@
 // The programs as services: hopwatch --resident ends with success only once a host took its
 // registration (what a forking service unit relies on), hophost tells a notify service manager
 // when its sockets listen, and the inetd/ax25d wrapper serves one stdio user.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 #include <cstddef>
 #include <cstring>
@@ -16,10 +18,6 @@
 namespace hop::test {
 namespace {
 
-const char kStations[] =
-    "QQ0AA    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n"
-    "QQ0BB    ,1,OK,9310,DI,FN,RM,         ,  1200,      ,      ,,\r\n";
-const char kLinks[] = "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n";
 const std::string kGreeting = "\rHOPWATCH V" HOP_VERSION
                               " - Auskunft \x81"
                               "ber das Packet-Radio-Netz\r";
@@ -27,18 +25,9 @@ const std::string kFarewell =
     "\r73 und bis zum n\x84"
     "chsten mal...\r";
 
-void BuildNetwork(const std::string& dir) {
-  WriteFile(dir + "/Hopwatch.STN", kStations);
-  WriteFile(dir + "/Hopwatch.LNK", kLinks);
-  SetMtime(dir + "/Hopwatch.STN", 1000000);
-  SetMtime(dir + "/Hopwatch.LNK", 1000000);
-  RunResult build = test::Run(Binary("hopbuild"), {}, dir);
-  ASSERT_EQ(build.status, 0) << build.out;
-}
-
 TEST(ResidentOption, WithoutAHostStatusThreeAndAMessage) {
   TempDir data;
-  BuildNetwork(data.path());
+  BuildTwoStationNetwork(data.path());
   const std::string socket = data / "nobody.sock";
   Env env{{"DIGIDATA", data.path()}, {"HOPHOST", socket}};
   RunResult r = test::Run(Binary("hopwatch"), {"--resident"}, data.path(), env);
@@ -63,7 +52,7 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     HostFixture host({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
-    BuildNetwork(host.dir.path());
+    BuildTwoStationNetwork(host.dir.path());
     RunResult r = RunLeavingBackground(Binary("hopwatch"), {"--resident"},
                                        {{"HOPHOST", host.socket()}, {"DIGIDATA", host.dir.path()}},
                                        host.dir.path(), "viewer");
@@ -85,7 +74,7 @@ TEST(ResidentOption, ReturnsOnlyOnceRegistered) {
 // starting shell gets its end of file once the started process has returned.
 TEST(ResidentOption, TheProcessThatStaysKeepsNoInheritedDescriptor) {
   HostFixture host({"--tcp-charset", "cp437", "--tcp-eol", "cr"});
-  BuildNetwork(host.dir.path());
+  BuildTwoStationNetwork(host.dir.path());
   const std::string fifo = host.dir / "inherited";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -160,7 +149,7 @@ TEST(HostReadiness, NotifiesTheServiceManagerOnceItsSocketsListen) {
 // output, the user's call as its argument.
 TEST(SessionWrapper, OneUserOnStandardInputAndOutput) {
   TempDir data, tmp;
-  BuildNetwork(data.path());
+  BuildTwoStationNetwork(data.path());
   std::string path = std::string(HOP_BINARY_DIR) + ":/usr/bin:/bin";
   RunResult r =
       test::Run("/bin/sh", {SourcePath("examples/inetd/hopwatch-session"), "QQ1ABC"}, tmp.path(),
@@ -171,6 +160,49 @@ TEST(SessionWrapper, OneUserOnStandardInputAndOutput) {
   EXPECT_EQ(r.out, "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r" + kGreeting +
                        "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\rQQ1ABC de HOPHOST >" + kFarewell);
   // The session's own socket folder is gone with it.
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+// As inetd and ax25d really start it: the connection, a socket, is standard input, output and
+// error at once. The user gets the dialogue and nothing else (no line of any log), and the
+// connection ends with the session: nothing the wrapper started keeps it open.
+TEST(SessionWrapper, TheConnectionOnAllThreeDescriptors) {
+  TempDir data, tmp;
+  BuildTwoStationNetwork(data.path());
+  int connection[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, connection), 0);
+  std::vector<std::string> env =
+      EnvStrings({{"PATH", std::string(HOP_BINARY_DIR) + ":/usr/bin:/bin"},
+                  {"DIGIDATA", data.path()},
+                  {"TMPDIR", tmp.path()}});
+  pid_t wrapper = fork();
+  if (wrapper == 0) {
+    for (int fd = 0; fd <= 2; ++fd) dup2(connection[1], fd);
+    Exec("/bin/sh", {SourcePath("examples/inetd/hopwatch-session"), "QQ1ABC"}, tmp.path(), env);
+  }
+  close(connection[1]);
+  std::string got;
+  bool ended = false, quit = false;
+  int64_t end = NowMs() + 10000;
+  while (NowMs() < end) {
+    pollfd p{connection[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(end - NowMs())) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(connection[0], buf, sizeof buf);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    got.append(buf, static_cast<size_t>(n));
+    if (!quit && got.ends_with("QQ1ABC de HOPHOST >")) quit = WriteAllBytes(connection[0], "Q\r");
+  }
+  close(connection[0]);
+  int status = -1;
+  EXPECT_TRUE(WaitFor([&] { return waitpid(wrapper, &status, WNOHANG) == wrapper; }, 5000));
+  EXPECT_TRUE(ended) << "the connection stayed open";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got, "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r" + kGreeting +
+                     "\r(I)nfo (R)oute (H)ilfe (S)tat (Q)uit\rQQ1ABC de HOPHOST >" + kFarewell);
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 

@@ -32,6 +32,8 @@ std::optional<Limits> LimitsOf(uint8_t type) {
       return Limits{4, 4 + kMaxHostText};
     case FrameType::kReturn:
       return Limits{1, 1};
+    case FrameType::kEnd:
+      return Limits{1, 1 + kMaxHostText};
   }
   return std::nullopt;
 }
@@ -69,6 +71,11 @@ std::string Payload(const OutputFrame& f) {
   return p;
 }
 std::string Payload(const ReturnFrame& f) { return std::string(1, static_cast<char>(f.BL)); }
+std::string Payload(const EndFrame& f) {
+  std::string p;
+  PutText(p, f.Reason);
+  return p;
+}
 
 // A length-prefixed text that fills the payload exactly from `at` on.
 std::optional<std::string> TextAt(const uint8_t* p, size_t size, size_t at) {
@@ -107,6 +114,11 @@ std::optional<HostFrame> DecodePayload(FrameType type, const uint8_t* p, size_t 
     case FrameType::kReturn:
       if (p[0] > 1) return std::nullopt;
       return ReturnFrame{p[0]};
+    case FrameType::kEnd: {
+      auto text = TextAt(p, n, 0);
+      if (!text) return std::nullopt;
+      return EndFrame{*text};
+    }
   }
   return std::nullopt;
 }

@@ -36,7 +36,16 @@ enum class FrameType : uint8_t {
   kEntry = 3,   // host -> viewer: far call of an entry stub
   kOutput = 4,  // viewer -> host: far call of the host's output routine
   kReturn = 5,  // viewer -> host: an entry stub's return (slots 1 to 3)
+  kEnd = 6,     // viewer -> host: why it ends the session, before a return with BL = 1
 };
+
+// The interface version a host gives in BH.BL of its install-check answer. From 1.1 on it takes
+// end frames; a host that answers below that never gets one.
+inline constexpr uint8_t kInterfaceMajor = 1;
+inline constexpr uint8_t kInterfaceMinor = 1;
+inline constexpr bool TakesEndFrames(uint8_t bh, uint8_t bl) {
+  return bh > 1 || (bh == 1 && bl >= 1);
+}
 
 // A far address as an opaque 32-bit token: segment in the high word, offset in the low word.
 inline constexpr uint32_t FarAddress(uint16_t segment, uint16_t offset) {
@@ -79,7 +88,14 @@ struct ReturnFrame {
   uint8_t BL = 0;  // SessionEndFlag: 0 or 1
   bool operator==(const ReturnFrame&) const = default;
 };
-using HostFrame = std::variant<CallFrame, AnswerFrame, EntryFrame, OutputFrame, ReturnFrame>;
+// Why the extension ends the user's session, in English for the host's log ("load error 1:
+// Hopwatch.FST not found: ..."); sent during an entry call, right before its return frame.
+struct EndFrame {
+  std::string Reason;  // at most 255 characters
+  bool operator==(const EndFrame&) const = default;
+};
+using HostFrame =
+    std::variant<CallFrame, AnswerFrame, EntryFrame, OutputFrame, ReturnFrame, EndFrame>;
 
 // The frame's bytes. A text longer than 255 characters is cut to 255; a call frame for DF00h
 // without a record carries an all-zero record, one for another AX drops the record.

@@ -33,6 +33,8 @@ TEST(HostFrames, EncodesTheDocumentedBytes) {
       {"prompt", OutputFrame{1, 5, 1, ">"}, "\x04\x05\x00\x01\x05\x01\x01>"s},
       {"empty output", OutputFrame{1, 0, 0, ""}, "\x04\x04\x00\x01\x00\x00\x00"s},
       {"return", ReturnFrame{1}, "\x05\x01\x00\x01"s},
+      {"end", EndFrame{"quit"}, "\x06\x05\x00\x04quit"s},
+      {"end without a reason", EndFrame{""}, "\x06\x01\x00\x00"s},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EncodeFrame(c.frame), c.bytes) << c.name;
@@ -73,6 +75,10 @@ TEST(HostFrames, RefusesMalformedFrames) {
       {"CL 2", "\x04\x04\x00\x01\x00\x02\x00"s},
       {"return flag 2", "\x05\x01\x00\x02"s},
       {"return too long", "\x05\x02\x00\x00\x00"s},
+      {"end without its length byte", "\x06\x00\x00"s},
+      {"end length byte too big", "\x06\x02\x00\x02X"s},
+      {"end length byte too small", "\x06\x03\x00\x01XY"s},
+      {"end longer than any text", "\x06\x01\x01"s},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeFrame(c.bytes).status, FrameStatus::kBad) << c.name;
 }
@@ -84,6 +90,19 @@ TEST(HostFrames, TextsAreCutAt255) {
   ASSERT_EQ(d.status, FrameStatus::kFrame);
   EXPECT_EQ(std::get<OutputFrame>(d.frame).Text, std::string(255, 'x'));
   EXPECT_EQ(bytes.size(), kMaxFrameSize);
+  std::string end = EncodeFrame(EndFrame{std::string(300, 'y')});
+  EXPECT_EQ(end.size(), kFrameHeaderSize + 1 + 255);
+  EXPECT_EQ(std::get<EndFrame>(DecodeFrame(end).frame).Reason, std::string(255, 'y'));
+}
+
+// Version 1.1 and later take end frames; 1.0 (and the 0.0 of a host that sets nothing) do not.
+TEST(HostFrames, EndFramesFromInterfaceVersionOnePointOne) {
+  EXPECT_FALSE(TakesEndFrames(0, 0));
+  EXPECT_FALSE(TakesEndFrames(0, 9));
+  EXPECT_FALSE(TakesEndFrames(1, 0));
+  EXPECT_TRUE(TakesEndFrames(1, 1));
+  EXPECT_TRUE(TakesEndFrames(kInterfaceMajor, kInterfaceMinor));
+  EXPECT_TRUE(TakesEndFrames(2, 0));
 }
 
 TEST(HostFrames, RegistrationRecordRoundTrip) {

@@ -96,7 +96,9 @@ int ConnectHostSocket(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int err = errno;  // the caller may want to say why
     close(fd);
+    errno = err;
     return -1;
   }
   return fd;

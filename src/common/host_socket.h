@@ -21,7 +21,7 @@ std::string PrivateSocketDirOf(const std::string& socketPath);
 // owned by another user, or writable by group or others. Empty when it may be used.
 std::string CheckPrivateSocketDir(const std::string& dir);
 
-// Connects to the Unix domain socket at `path`; -1 when nobody answers there.
+// Connects to the Unix domain socket at `path`; -1 when nobody answers there (errno says why).
 int ConnectHostSocket(const std::string& path);
 // The same for the viewer: -1 as well when the socket lies in a private directory that fails
 // CheckPrivateSocketDir, so that nothing planted there is ever spoken to.

@@ -16,12 +16,6 @@
 namespace hop {
 namespace {
 
-std::string JournalStreamOf(int fd) {
-  struct stat st {};
-  fstat(fd, &st);
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
 TEST(LogWriter, StampsOnATerminalOrAFileNotOnTheJournalAPipeOrASocket) {
   test::TempDir dir;
   int file = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -29,9 +23,9 @@ TEST(LogWriter, StampsOnATerminalOrAFileNotOnTheJournalAPipeOrASocket) {
   int pipeFds[2], socketFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socketFds), 0);
-  std::string journalIsFile = JournalStreamOf(file);
-  std::string journalIsSocket = JournalStreamOf(socketFds[0]);
-  std::string journalElsewhere = JournalStreamOf(other);
+  std::string journalIsFile = test::JournalStreamOf(file);
+  std::string journalIsSocket = test::JournalStreamOf(socketFds[0]);
+  std::string journalElsewhere = test::JournalStreamOf(other);
   EXPECT_TRUE(StampsLogLines(file, nullptr));
   EXPECT_TRUE(StampsLogLines(file, journalElsewhere.c_str()));
   EXPECT_TRUE(StampsLogLines(file, "garbage"));

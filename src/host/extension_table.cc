@@ -76,8 +76,8 @@ void ExtensionTable::Answer(int id, Connection& c, const CallFrame& call) {
   a.AX = kHostPresent;
   switch (call.AX) {
     case kInstallCheck:
-      a.BH = 1;  // interface version 1.0
-      a.BL = 0;
+      a.BH = kInterfaceMajor;  // 1.1: end frames are taken
+      a.BL = kInterfaceMinor;
       break;
     case kHostCallDF02:
       a.ES = kHostSegment;
@@ -129,9 +129,14 @@ bool ExtensionTable::Handle(int id, Connection& c, const HostFrame& frame) {
     events_.push_back(std::move(e));
     return true;
   }
+  if (const auto* end = std::get_if<EndFrame>(&frame)) {
+    c.pending->endReason = end->Reason;
+    return true;
+  }
   if (const auto* ret = std::get_if<ReturnFrame>(&frame)) {
     ExtensionEvent e = Event(ExtensionEvent::Kind::kReturn, id, c.pending->user);
     e.flag = ret->BL;
+    if (ret->BL == 1) e.reason = std::move(c.pending->endReason);
     c.pending.reset();
     events_.push_back(std::move(e));
     return true;
@@ -163,7 +168,7 @@ bool ExtensionTable::Call(int id, uint8_t slot, const std::string& text, int use
   if (it == conns_.end() || it->second.pending) return false;
   Connection& c = it->second;
   if (c.record.Entry[slot - 1] == 0) return false;
-  c.pending = Pending{user, deadline};
+  c.pending = Pending{user, deadline, {}};
   if (!WriteFrame(c.fd, EntryFrame{slot, text})) Close(id, "cannot call");
   return true;
 }

@@ -31,6 +31,7 @@ struct ExtensionEvent {
   int user = -1;            // kOutput, kReturn: the user the entry call was made for
   OutputFrame output;       // kOutput
   uint8_t flag = 0;         // kReturn: the session end flag
+  std::string reason;       // kReturn: why the extension ends the session (its end frame), or ""
   bool registered = false;  // kGone: it had been registered
 };
 
@@ -66,6 +67,7 @@ class ExtensionTable {
   struct Pending {
     int user;
     int64_t deadline;
+    std::string endReason;  // from an end frame of this call
   };
   struct Connection {
     int fd = -1;

@@ -408,9 +408,10 @@ void HostServer::RemoveDoneUsers(int64_t now) {
   for (int id : done) {
     User& u = *users_.Find(id);
     if (u.end == SessionEnd::kNone) u.end = SessionEnd::kLeft;
-    Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves (" +
-        SessionEndName(u.end) + ", " + std::to_string((now - u.since) / 1000) + " s) from " +
-        u.peer);
+    std::string why =
+        u.end == SessionEnd::kQuit && !u.endReason.empty() ? u.endReason : SessionEndName(u.end);
+    Log("user " + (u.call.empty() ? std::string("?") : u.call) + " leaves (" + why + ", " +
+        std::to_string((now - u.since) / 1000) + " s) from " + u.peer);
     if (u.endsHost) stop_ = true;
     int ext = seats_.RemoveUser(id);
     users_.Remove(id);
@@ -488,7 +489,11 @@ void HostServer::HandleExtensionEvents() {
         if (forUser) {
           users_.Find(e->user)->activeAt = NowMs();
           users_.Flush(e->user);
-          if (e->flag == 1) EndUser(e->user, SessionEnd::kQuit);
+          if (e->flag == 1) {
+            // A viewer that says why (a load that failed, an error) is logged in its words.
+            users_.Find(e->user)->endReason = PrintableTncText(e->reason);
+            EndUser(e->user, SessionEnd::kQuit);
+          }
         }
         OfferIfFree(ext);
         break;

@@ -81,6 +81,7 @@ struct User {
   bool eof = false;               // input ended: the lines already sent are still handled
   bool gone = false;              // connection broken: leaves at once
   SessionEnd end = SessionEnd::kNone;
+  std::string endReason;  // kQuit: the extension's own words for why it ended the session
 };
 
 inline constexpr size_t kMaxQueuedLines = 16;      // more: stop reading from that user

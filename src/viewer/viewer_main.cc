@@ -30,20 +30,52 @@ void Dispatch(Viewer& v) {
 
 }  // namespace
 
+std::optional<ViewerArgs> ParseViewerArgs(const std::vector<std::string>& raw,
+                                          const std::vector<std::string>& text,
+                                          std::string& problem) {
+  if (raw.empty() || (raw[0] != "--resident" && raw[0] != "--log"))
+    return ViewerArgs{raw, text, false, {}};
+  ViewerArgs options;
+  bool logGiven = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == "--resident" && !options.residentOnly) {
+      options.residentOnly = true;
+    } else if (raw[i] == "--log" && !logGiven) {
+      // A forgotten name must not take the next option for one.
+      if (i + 1 >= raw.size() || raw[i + 1].empty() || raw[i + 1].starts_with("--")) {
+        problem = "--log braucht den Namen der Log-Datei";
+        return std::nullopt;
+      }
+      options.logFile = raw[++i];
+      logGiven = true;
+    } else {
+      problem = "nach " + text[0] + " stehen nur --resident und --log DATEI, je einmal (nicht " +
+                text[i] + ")";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
 int ViewerMain(const ViewerArgs& args, const DataDirPlaces& places,
-               const std::optional<std::string>& ownQth, MemoryBudget& budget,
-               OutputSink& console) {
+               const std::optional<std::string>& ownQth, MemoryBudget& budget, OutputSink& console,
+               OutputSink* errors) {
   try {
     Viewer v(FindDataFiles(places), budget, OutputChannel(&console, nullptr));
     v.args = args.text;
     v.ownQth = ownQth;
     v.out.RemoteMode = true;
-    if (args.text.empty() && TryGoResident(v)) return 0;
+    if (args.text.empty() && TryGoResident(v, {args.logFile})) return 0;
     if (args.residentOnly) return kNotRegisteredStatus;
     v.out.RemoteMode = false;
     v.out.Line();
     v.out.Line(ViewerBanner());
-    if (!LoadFastFile(v)) return kFastFileRefusedStatus;
+    if (!LoadFastFile(v)) {
+      // After the German message, so that both read in order where they meet (2>&1).
+      console.Flush();
+      if (errors != nullptr) errors->Write("hopwatch: " + LoadErrorReport(v.fast) + "\n");
+      return kFastFileRefusedStatus;
+    }
     v.out.Line();
     Dispatch(v);
     return 0;

@@ -92,5 +92,54 @@ TEST(ViewerMain, ListsNotFoundEndWithStatus1) {
   EXPECT_EQ(console.data, "Hopwatch.STN nicht gefunden! \n");
 }
 
+// The options stand before everything and make the whole line options; nothing after them is
+// taken for a call or a route, and what is not an option there is refused.
+TEST(ParseViewerArgs, OptionsFirstAndNothingElse) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    bool resident;
+    std::string log;
+    std::vector<std::string> queries;  // what is left for the queries
+  } cases[] = {
+      {{}, true, false, "", {}},
+      {{"QQ0AA"}, true, false, "", {"QQ0AA"}},
+      {{"QQ0AA", "--log", "f"}, true, false, "", {"QQ0AA", "--log", "f"}},  // a route, as ever
+      {{"--resident"}, true, true, "", {}},
+      {{"--log", "/var/log/h.log"}, true, false, "/var/log/h.log", {}},
+      {{"--log", "f", "--resident"}, true, true, "f", {}},
+      {{"--resident", "--log", "f"}, true, true, "f", {}},
+      {{"--log", "--resident"}, false, false, "", {}},  // the name forgotten
+      {{"--log"}, false, false, "", {}},
+      {{"--log", ""}, false, false, "", {}},
+      {{"--resident", "--log"}, false, false, "", {}},
+      {{"--resident", "QQ0AA"}, false, false, "", {}},
+      {{"--log", "f", "QQ0AA", "QQ0BB"}, false, false, "", {}},
+      {{"--resident", "--resident"}, false, false, "", {}},
+      {{"--log", "f", "--log", "g"}, false, false, "", {}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += "[" + a + "]";
+    SCOPED_TRACE(name);
+    std::string problem;
+    std::optional<ViewerArgs> a = ParseViewerArgs(c.args, c.args, problem);
+    ASSERT_EQ(a.has_value(), c.ok) << problem;
+    if (!a) {
+      EXPECT_FALSE(problem.empty());
+      continue;
+    }
+    EXPECT_EQ(a->residentOnly, c.resident);
+    EXPECT_EQ(a->logFile, c.log);
+    EXPECT_EQ(a->text, c.queries);
+  }
+  std::string problem;
+  ParseViewerArgs({"--log"}, {"--log"}, problem);
+  EXPECT_EQ(problem, "--log braucht den Namen der Log-Datei");
+  ParseViewerArgs({"--resident", "QQ0AA"}, {"--resident", "QQ0AA"}, problem);
+  EXPECT_EQ(problem,
+            "nach --resident stehen nur --resident und --log DATEI, je einmal (nicht QQ0AA)");
+}
+
 }  // namespace
 }  // namespace hop

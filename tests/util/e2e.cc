@@ -176,4 +176,10 @@ std::string MaskMemory(const std::string& text) {
   return result;
 }
 
+std::string JournalStreamOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 }  // namespace hop::test

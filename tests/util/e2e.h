@@ -57,6 +57,8 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Sets a file's modification time to the given seconds after the epoch.
 void SetMtime(const std::string& path, long seconds);
+// What JOURNAL_STREAM holds when `fd` is the journal's stream: "DEVICE:INODE".
+std::string JournalStreamOf(int fd);
 
 // Replaces every run of digits after "Freier Speicher: " (and "Freier Speicher: noch ") by "#",
 // since those figures are the machine's.

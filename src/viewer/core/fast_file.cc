@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "common/find_station.h"
@@ -28,6 +29,14 @@ StatTime ModificationTime(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return {true, st.st_mtim};
+}
+
+// Why `path` is no file to load, in the system's words: a directory that may not be searched
+// is "Permission denied", not "not found".
+std::string NotPresentReason(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+  return path + ": " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
 }
 
 // The time stamp of an open file; `byName` when it is no regular file (then the read fails).
@@ -149,45 +158,74 @@ bool ReadTables(Viewer& v, int fd) {
 }
 
 // Beyond the reads themselves: every link names stations of this file, ascending by From.
-bool LinksConsistent(const FastFileTables& t) {
+// Empty when they do, else which record does not.
+std::string LinksInconsistency(const FastFileTables& t) {
   for (int n = 1; n <= t.LinkCount; ++n) {
     const LinkRecord& r = t.LinkTable[static_cast<size_t>(n)];
-    if (r.From < 1 || r.From > t.StationCount || r.To < 1 || r.To > t.StationCount) return false;
-    if (n > 1 && r.From < t.LinkTable[static_cast<size_t>(n - 1)].From) return false;
+    for (int end : {r.From, r.To})
+      if (end < 1 || end > t.StationCount)
+        return "link record " + std::to_string(n) + " names station " + std::to_string(end) +
+               " of " + std::to_string(t.StationCount);
+    if (n > 1 && r.From < t.LinkTable[static_cast<size_t>(n - 1)].From)
+      return "link record " + std::to_string(n) + " is out of the order of its first station";
   }
-  return true;
+  return {};
 }
 
-// The load proper; returns 0 or the error code. The fast-load file is opened before the time
-// stamps are compared, and the station list after it and held open: the stamps compared are
-// those of the files the run reads, and a list renewed after the fast-load file was built shows
-// as newer than it.
-int LoadTables(Viewer& v, int& s, int& l) {
+// The load proper; returns 0 or the error code, and in `detail` what failed. The fast-load
+// file is opened before the time stamps are compared, and the station list after it and held
+// open: the stamps compared are those of the files the run reads, and a list renewed after the
+// fast-load file was built shows as newer than it.
+int LoadTables(Viewer& v, int& s, int& l, std::string& detail) {
   std::string path = v.files.FileName(kFastFileName);
   StatTime byName = ModificationTime(path);
-  if (!byName.present) return 1;
+  if (!byName.present) {
+    detail = NotPresentReason(path);
+    return 1;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int openError = fd < 0 ? errno : 0;
   FileCloser closer(fd);
   StatTime fast = ModificationTime(fd, byName);
   v.stationList.Open(v.files.StationFileName);
   StatTime stations =
       ModificationTime(v.stationList.fd(), ModificationTime(v.files.StationFileName));
   StatTime links = ModificationTime(v.files.LinkFileName);
-  if ((stations.present && !Newer(fast.time, stations.time)) ||
-      (links.present && !Newer(fast.time, links.time)))
-    return 2;
-  if (fd < 0) return 3;
+  for (const auto& [list, stamp] :
+       {std::pair{&v.files.StationFileName, &stations}, std::pair{&v.files.LinkFileName, &links}})
+    if (stamp->present && !Newer(fast.time, stamp->time)) {
+      detail = path + " is not newer than " + *list;
+      return 2;
+    }
+  if (fd < 0) {
+    detail = path + ": " + std::strerror(openError);
+    return 3;
+  }
   uint8_t head[kFastFileHeaderSize] = {};
   bool complete = ReadUpTo(fd, head, sizeof head) == sizeof head;
   FastFileTables& t = v.fast;
   // A short header leaves both counts 0; the failed read then gives error 6.
   t.StationCount = complete ? DecodeInt16(head) : 0;
   t.LinkCount = complete ? DecodeInt16(head + 2) : 0;
+  std::string counts = std::to_string(t.StationCount) + " stations and " +
+                       std::to_string(t.LinkCount) + " link records";
   if (t.StationCount < 0 || t.StationCount > kViewerStationCap || t.LinkCount < 0 ||
-      t.LinkCount > kViewerLinkCap)
+      t.LinkCount > kViewerLinkCap) {
+    detail = path + " counts " + counts;
     return 4;
-  if (!TakeTables(v, s, l)) return 5;
-  if (!complete || !ReadTables(v, fd) || !LinksConsistent(t)) return 6;
+  }
+  if (!TakeTables(v, s, l)) {
+    detail = path + ": no memory for " + counts;
+    return 5;
+  }
+  if (!complete || !ReadTables(v, fd)) {
+    detail = path + ": shorter than " + (complete ? "its " + counts : "the counts at its head");
+    return 6;
+  }
+  if (std::string why = LinksInconsistency(t); !why.empty()) {
+    detail = path + ": " + why;
+    return 6;
+  }
   return 0;
 }
 
@@ -196,12 +234,14 @@ int LoadTables(Viewer& v, int& s, int& l) {
 bool LoadFastFile(Viewer& v) {
   GiveBack(v);
   int s = 0, l = 0;
-  int code = LoadTables(v, s, l);
+  std::string detail;
+  int code = LoadTables(v, s, l, detail);
   if (code != 0) {
     // Nothing of a failed load may be used: the counts may promise records that were never
     // read (a remote user can still send lines after the load failed).
     GiveBack(v);
     v.fast.loadError = code;
+    v.fast.loadDetail = std::move(detail);
     ReportLoadError(v, code, s, l);
     return false;
   }
@@ -288,6 +328,13 @@ const char* LoadErrorSummary(int code) {
     default:
       return "";
   }
+}
+
+std::string LoadErrorReport(const FastFileTables& t) {
+  if (t.loadError == 0) return {};
+  std::string report =
+      "load error " + std::to_string(t.loadError) + ": " + LoadErrorSummary(t.loadError);
+  return t.loadDetail.empty() ? report : report + ": " + t.loadDetail;
 }
 
 void ReadStationRecord(Viewer& v, int n, StationRecord& target) {

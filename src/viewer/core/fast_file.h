@@ -15,6 +15,9 @@ bool LoadFastFile(Viewer& v);
 void ReportLoadError(Viewer& v, int code, int s = 0, int l = 0);
 // What load error 1..6 means, in English, for the sysop's log ("" for other codes).
 const char* LoadErrorSummary(int code);
+// The last load's failure for the sysop's log, with its detail: "load error 3: Hopwatch.FST
+// cannot be opened: /data/Hopwatch.FST: Permission denied"; empty when it loaded.
+std::string LoadErrorReport(const FastFileTables& t);
 // Copies record n (1..StationCount) of the loaded fast-load file into target, from the records
 // the load read (never from the file's name again); nothing happens for other n.
 void ReadStationRecord(Viewer& v, int n, StationRecord& target);

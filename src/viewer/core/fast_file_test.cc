@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "viewer/core/viewer_testing.h"
 
@@ -322,6 +323,105 @@ TEST(LoadFastFile, DamagedFilesAreError6) {
     TestViewer t(d);
     EXPECT_EQ(LoadError(t), 6);
   }
+}
+
+// The sysop's log names the file and the system's own words for what failed (a directory that
+// may not be searched is not "not found"), while the user's German message stays as it is.
+TEST(LoadFastFile, TheReportForTheLogNamesTheFileAndTheReason) {
+  std::string good = FastFileBytes(ThreeStations(), FourLinks());
+  const std::string fst = "/Hopwatch.FST";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir)> make;
+    std::string report;  // DIR stands for the data directory
+    int64_t budget = 1 << 30;
+    const char* locked = nullptr;  // this file or folder in DIR unreadable during the load
+  } cases[] = {
+      {"missing", [&](const std::string& d) { unlink((d + fst).c_str()); },
+       "load error 1: Hopwatch.FST not found: DIR/Hopwatch.FST: No such file or directory"},
+      {"a directory",
+       [&](const std::string& d) {
+         unlink((d + fst).c_str());
+         mkdir((d + fst).c_str(), 0755);
+       },
+       "load error 1: Hopwatch.FST not found: DIR/Hopwatch.FST: Is a directory"},
+      {"in a folder that may not be searched",
+       [&](const std::string& d) {
+         mkdir((d + "/locked").c_str(), 0755);
+         rename((d + fst).c_str(), (d + "/locked/Hopwatch.FST").c_str());
+         symlink("locked/Hopwatch.FST", (d + fst).c_str());
+       },
+       "load error 1: Hopwatch.FST not found: DIR/Hopwatch.FST: Permission denied", 1 << 30,
+       "locked"},
+      {"unreadable", [](const std::string&) {},
+       "load error 3: Hopwatch.FST cannot be opened: DIR/Hopwatch.FST: Permission denied", 1 << 30,
+       "Hopwatch.FST"},
+      {"link list newer", [](const std::string& d) { test::SetMtime(d + "/Hopwatch.LNK", 3000); },
+       "load error 2: Hopwatch.FST is not newer than the lists: DIR/Hopwatch.FST is not newer "
+       "than DIR/Hopwatch.LNK"},
+      {"too many stations",
+       [](const std::string& d) {
+         WriteFile(d + "/Hopwatch.FST", FastFileBytes({}, {}, 2501, 0));
+         SetMtime(d + "/Hopwatch.FST", 2000);
+       },
+       "load error 4: more stations or links than the viewer takes: DIR/Hopwatch.FST counts "
+       "2501 stations and 0 link records"},
+      {"small memory", [](const std::string&) {},
+       "load error 5: not enough memory for all entries: DIR/Hopwatch.FST: no memory for 3 "
+       "stations and 4 link records",
+       60},
+      {"one byte short",
+       [&](const std::string& d) {
+         WriteFile(d + fst, good.substr(0, good.size() - 1));
+         SetMtime(d + fst, 2000);
+       },
+       "load error 6: inconsistent data, or none: DIR/Hopwatch.FST: shorter than its 3 stations "
+       "and 4 link records"},
+      {"header cut",
+       [&](const std::string& d) {
+         WriteFile(d + fst, good.substr(0, 3));
+         SetMtime(d + fst, 2000);
+       },
+       "load error 6: inconsistent data, or none: DIR/Hopwatch.FST: shorter than the counts at "
+       "its head"},
+      {"a link to no station",
+       [&](const std::string& d) {
+         WriteFile(d + fst, FastFileBytes(ThreeStations(), {Link(1, 2), Link(1, 4)}));
+         SetMtime(d + fst, 2000);
+       },
+       "load error 6: inconsistent data, or none: DIR/Hopwatch.FST: link record 2 names station "
+       "4 of 3"},
+      {"links out of order",
+       [&](const std::string& d) {
+         WriteFile(d + fst, FastFileBytes(ThreeStations(), {Link(2, 1), Link(1, 2)}));
+         SetMtime(d + fst, 2000);
+       },
+       "load error 6: inconsistent data, or none: DIR/Hopwatch.FST: link record 2 is out of the "
+       "order of its first station"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirFixture d(good);
+    const std::string dir = d.dir.path();
+    c.make(dir);
+    TestViewer t(d, c.budget);
+    int error = 0;
+    if (c.locked != nullptr)
+      test::WithUnreadableFile(dir + "/" + c.locked, [&] { error = LoadError(t); });
+    else
+      error = LoadError(t);
+    EXPECT_EQ(error, c.report[11] - '0');  // the user's message is that of the code
+    std::string report = c.report;
+    for (size_t at; (at = report.find("DIR")) != std::string::npos;) report.replace(at, 3, dir);
+    EXPECT_EQ(LoadErrorReport(t.v.fast), report);
+  }
+  // A load that succeeds leaves nothing to report, also after one that failed.
+  DataDirFixture d(good);
+  TestViewer t(d, 60);
+  EXPECT_FALSE(LoadFastFile(t.v));
+  t.v.budget.Give(1 << 20);
+  EXPECT_TRUE(LoadFastFile(t.v));
+  EXPECT_EQ(LoadErrorReport(t.v.fast), "");
 }
 
 // Nothing of a refused file may be used: after any failed load (even one following a good

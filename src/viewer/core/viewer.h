@@ -40,6 +40,9 @@ struct FastFileTables {
   int64_t bytesTaken = 0;  // what the load took from the memory budget
   bool loaded = false;
   int loadError = 0;  // the last load's error code (1..6); 0 when it loaded
+  // What exactly failed, in English, for the sysop: the file and the system's error text
+  // ("/data/Hopwatch.FST: Permission denied"); empty when it loaded.
+  std::string loadDetail;
 };
 
 struct NotViaList {

@@ -12,6 +12,11 @@ Aufruf:
                         resident; antwortet keines, die Kurzanleitung
   hopwatch --resident   ebenso, doch ohne Host-Programm Exit-Status 3 und eine
                         Meldung auf der Standardfehlerausgabe (für Dienste)
+  hopwatch [--resident] --log DATEI
+                        ebenso; das residente Programm schreibt sein Log
+                        (englisch) in DATEI. Die Optionen stehen vor allem
+                        anderen und nur unter sich: so wird keine als Call oder
+                        Route gelesen
   hopwatch CALL         alles über eine Station: Status, Typ, SysOps, Locator,
                         QTH, Benutzer-Frequenzen, Links
   hopwatch PRÄFIX       die Calls, die so beginnen (bis 5 Zeichen)
@@ -42,6 +47,9 @@ Umgebung:
   OWNQTH     der eigene Locator, für Entfernung und Richtung
   HOPHOST    der Socket des Host-Programms; sonst $XDG_RUNTIME_DIR/hophost.sock,
              sonst /tmp/hophost-<uid>/hophost.sock
+  JOURNAL_STREAM
+             von systemd gesetzt: ist die Standardfehlerausgabe das Journal,
+             schreibt das residente Programm sein Log dorthin
   LC_ALL, LC_CTYPE, LANG
              der Zeichensatz der Konsole: UTF-8 (auch für C und POSIX), bei
              *.CP437 die Bytes der Codepage 437, sonst über iconv
@@ -52,7 +60,9 @@ Exit-Status:
   1          Hopwatch.STN nicht gefunden
   2          Hopwatch.LNK nicht im aktuellen Verzeichnis gefunden
   3          --resident: kein Host-Programm hat die Anmeldung angenommen
-  4          Hopwatch.FST fehlt, ist veraltet, zu groß oder beschädigt
+  4          Hopwatch.FST fehlt, ist veraltet, zu groß oder beschädigt (den
+             genauen Grund nennt eine Zeile auf der Standardfehlerausgabe)
+  5          die Optionen sind nicht zu verstehen
   Fehler     die Fehlernummer des Systems (errno) nach "Runtime error"
 )");
 }

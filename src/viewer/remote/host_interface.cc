@@ -54,6 +54,10 @@ void HostInterface::Write(const std::string& text, uint8_t cl) {
   link_.Output(out);
 }
 
+void HostInterface::HostEndSession(const std::string& reason) {
+  if (TakesEndFrames(installBH_, installBL_)) link_.End(EndFrame{reason.substr(0, kMaxHostText)});
+}
+
 void HostInterface::HostWrite(const std::string& text) { Write(text, 0); }
 void HostInterface::HostWritePrompt(const std::string& text) { Write(text, 1); }
 

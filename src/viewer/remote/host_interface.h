@@ -19,6 +19,8 @@ class HostLink {
   // One INT 2Fh call; nullopt when nothing answers.
   virtual std::optional<AnswerFrame> Call(const CallFrame& call) = 0;
   virtual void Output(const OutputFrame& output) = 0;
+  // Why the session ends, to a host that takes it; nothing by default.
+  virtual void End(const EndFrame& end) { (void)end; }
 };
 
 // Offsets of the four entry stubs in the viewer's segment, as the record names them.
@@ -39,6 +41,9 @@ class HostInterface : public HostWriter {
 
   void HostWrite(const std::string& text) override;        // CL = 0
   void HostWritePrompt(const std::string& text) override;  // CL = 1
+  // Tells the host why the session ends (English, for its log), when its install check gave an
+  // interface version that takes it; called before the entry returns SessionEndFlag 1.
+  void HostEndSession(const std::string& reason);
 
   // The entry stub of slot 1..4: runs that slot's procedure (if any) and returns BL =
   // SessionEndFlag; slot 4 returns nothing.

@@ -263,6 +263,7 @@ void EndSessionFor(Viewer& v, RemoteDialogue& d, const ProgramExit& e, const std
     d.errorLog->Write(e.message + "\n");
     d.errorLog->Flush();
   }
+  if (d.endReason) d.endReason(e.message.empty() ? "error " + std::to_string(e.status) : e.message);
   d.SessionEndFlag = 1;
 }
 
@@ -281,17 +282,14 @@ void Served(Viewer& v, RemoteDialogue& d, Work work) {
 void LogSessionStart(const Viewer& v, RemoteDialogue& d) {
   if (d.sessionLog == nullptr) return;
   const FastFileTables& t = v.fast;
-  std::string result =
-      t.loaded ? "OK, " + std::to_string(t.StationCount) + " stations, " +
-                     std::to_string(t.LinkCount) + " links"
-               : "load error " + std::to_string(t.loadError) + ": " + LoadErrorSummary(t.loadError);
+  std::string result = t.loaded ? "OK, " + std::to_string(t.StationCount) + " stations, " +
+                                      std::to_string(t.LinkCount) + " links"
+                                : LoadErrorReport(t);
   // A station list that could not be opened costs only the reports that need it; the sysop
   // learns of it here, before the first user meets it.
-  if (t.loaded && v.stationList.error() != 0) {
-    const std::string& path = v.stationList.path();
-    result += "; " + path.substr(path.rfind('/') + 1) + " cannot be opened: " +
-              std::strerror(v.stationList.error());
-  }
+  if (t.loaded && v.stationList.error() != 0)
+    result +=
+        "; " + v.stationList.path() + " cannot be opened: " + std::strerror(v.stationList.error());
   d.sessionLog->Write(d.logPrefix + "session start: " + result + "\n");
   d.sessionLog->Flush();
 }
@@ -302,6 +300,7 @@ void StartSession(Viewer& v, RemoteDialogue& d) {
   bool loaded = LoadFastFile(v);
   LogSessionStart(v, d);
   if (!loaded) {
+    if (d.endReason) d.endReason(LoadErrorReport(v.fast));
     d.SessionEndFlag = 1;
     return;
   }

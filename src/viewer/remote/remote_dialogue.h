@@ -2,6 +2,7 @@
 // handling of each line a remote user sends, with the three menus and seven input states.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ struct RemoteDialogue {
   // ("hopwatch: extension 2: session start: OK, 67 stations, 190 links"); none when null.
   OutputSink* sessionLog = nullptr;
   std::string logPrefix;
+  // Tells the host why a session ends that the user did not end (a load that failed, a
+  // "Runtime error"), in English for its log; none when empty.
+  std::function<void(const std::string&)> endReason;
 };
 
 // A condition that ends the program on the console (a "Runtime error") ends only the session
