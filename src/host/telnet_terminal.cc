@@ -1,0 +1,112 @@
+#include "host/telnet_terminal.h"
+
+namespace hop {
+namespace {
+
+// hophost's answer to AYT, code page 437 with CR line ends.
+constexpr std::string_view kStillHere = "\r[Ja, noch da.]\r";
+constexpr std::string_view kInterrupted = "^C\r";
+
+constexpr char kCtrlC = 0x03, kBackspace = 0x08, kCtrlU = 0x15, kEscape = 0x1B, kDelete = 0x7F;
+
+}  // namespace
+
+TelnetTerminal::TelnetTerminal(const UserCodec& codec, TelnetMode mode)
+    : codec_(codec), mode_(mode), utf8_(!codec.charset.raw() && codec.charset.name() == "UTF-8") {
+  echo_.eol = codec.eol;
+}
+
+std::string TelnetTerminal::Start() {
+  return mode_ == TelnetMode::kOffer ? reader_.OfferCharacterMode() : std::string();
+}
+
+bool TelnetTerminal::Input(std::string_view bytes, std::vector<std::string>& lines,
+                           std::string& out) {
+  std::vector<TelnetItem> items;
+  std::string reply;
+  reader_.Feed(bytes, items, reply);
+  // Answers first: an interrupt in this read keeps them anyway (they are no data), and a
+  // timing mark asked for here ends the client's flush before this read's echo.
+  out += reply;
+  for (const TelnetItem& item : items) {
+    if (item.event == TelnetEvent::kData)
+      Data(item.data, item.echoed, lines, out);
+    else
+      Event(item.event, item.echoed, out);
+  }
+  return !items.empty();
+}
+
+std::string TelnetTerminal::Output(std::string_view bytes) const {
+  return reader_.spoken() ? TelnetData(bytes) : std::string(bytes);
+}
+
+void TelnetTerminal::Type(std::string& run, bool echo, std::vector<std::string>& lines,
+                          std::string& out) {
+  if (run.empty()) return;
+  line_.Feed(run, lines, echo ? &echo_ : nullptr);
+  run.clear();
+  Echo(out);
+}
+
+void TelnetTerminal::Data(std::string_view data, bool echo, std::vector<std::string>& lines,
+                          std::string& out) {
+  if (!echo) escape_ = 0;
+  std::string run;
+  for (char c : data) {
+    auto u = static_cast<unsigned char>(c);
+    if (echo && escape_ != 0) {
+      // ESC x, ESC O x, ESC [ parameters final: a key the line has no use for.
+      if (escape_ == 1) {
+        escape_ = c == '[' ? 2 : c == 'O' ? 3 : 0;
+        continue;
+      }
+      escape_ = escape_ == 2 && u >= 0x20 && u <= 0x3F ? 2 : 0;
+      // A control character ends the sequence and counts as itself (Enter after a stray ESC).
+      if (u >= 0x20) continue;
+    }
+    if (c == kBackspace || c == kDelete) {
+      Type(run, echo, lines, out);
+      Event(TelnetEvent::kEraseChar, echo, out);
+    } else if (!echo || u >= 0x20 || c == '\r' || c == '\n' || c == '\0') {
+      run += c;
+    } else {
+      Type(run, echo, lines, out);
+      if (c == kCtrlC) Event(TelnetEvent::kInterrupt, echo, out);
+      if (c == kCtrlU) Event(TelnetEvent::kEraseLine, echo, out);
+      if (c == kEscape) escape_ = 1;
+      // Other control characters (Tab, Ctrl-D, ...) are nothing a call or a menu key needs,
+      // and get no echo.
+    }
+  }
+  Type(run, echo, lines, out);
+}
+
+void TelnetTerminal::Event(TelnetEvent event, bool echo, std::string& out) {
+  switch (event) {
+    case TelnetEvent::kData:
+      return;
+    case TelnetEvent::kInterrupt:
+      // As Ctrl-C on a terminal: the line being typed and the output not yet sent go; the
+      // session carries on.
+      line_.Discard();
+      out = sent_.WithoutData(out);
+      if (echo) out += Output(codec_.ToUser(kInterrupted));
+      return;
+    case TelnetEvent::kAbortOutput:
+      out = sent_.WithoutData(out);
+      return;
+    case TelnetEvent::kAreYouThere:
+      out += Output(codec_.ToUser(kStillHere));
+      if (echo) out += Output(line_.current());  // the line being typed, to go on with
+      return;
+    case TelnetEvent::kEraseChar:
+      line_.EraseChar(utf8_, echo ? &echo_ : nullptr);
+      return Echo(out);
+    case TelnetEvent::kEraseLine:
+      line_.EraseLine(utf8_, echo ? &echo_ : nullptr);
+      return Echo(out);
+  }
+}
+
+}  // namespace hop
