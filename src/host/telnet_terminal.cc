@@ -56,14 +56,17 @@ void TelnetTerminal::Data(std::string_view data, bool echo, std::vector<std::str
   for (char c : data) {
     auto u = static_cast<unsigned char>(c);
     if (echo && escape_ != 0) {
-      // ESC x, ESC O x, ESC [ parameters final: a key the line has no use for.
-      if (escape_ == 1) {
-        escape_ = c == '[' ? 2 : c == 'O' ? 3 : 0;
+      // ESC x, ESC O x, ESC [ parameters final: a key the line has no use for. A control
+      // character ends the sequence and counts as itself (Enter after a stray ESC).
+      if (u < 0x20) {
+        escape_ = 0;
+      } else {
+        if (escape_ == 1)
+          escape_ = c == '[' ? 2 : c == 'O' ? 3 : 0;
+        else if (escape_ == 3 || u > 0x3F)
+          escape_ = 0;
         continue;
       }
-      escape_ = escape_ == 2 && u >= 0x20 && u <= 0x3F ? 2 : 0;
-      // A control character ends the sequence and counts as itself (Enter after a stray ESC).
-      if (u >= 0x20) continue;
     }
     if (c == kBackspace || c == kDelete) {
       Type(run, echo, lines, out);
