@@ -176,6 +176,10 @@ class TcpUser {
   void Send(const std::string& bytes) {
     if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
+  // As urgent data: the last byte is TCP's urgent byte (a telnet Synch's DM).
+  void SendUrgent(const std::string& bytes) {
+    if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_OOB);
+  }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
