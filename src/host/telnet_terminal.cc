@@ -25,6 +25,7 @@ bool TelnetTerminal::Input(std::string_view bytes, std::vector<std::string>& lin
   std::vector<TelnetItem> items;
   std::string reply;
   reader_.Feed(bytes, items, reply);
+  queued_ = out.size();
   // Answers first: an interrupt in this read keeps them anyway (they are no data), and a
   // timing mark asked for here ends the client's flush before this read's echo.
   out += reply;
@@ -85,6 +86,14 @@ void TelnetTerminal::Data(std::string_view data, bool echo, std::vector<std::str
   Type(run, echo, lines, out);
 }
 
+// The echo of this input stays, so that every key typed in character mode is shown once (the
+// key typed just before a Ctrl-C in the same packet too).
+void TelnetTerminal::DropQueued(std::string& out) {
+  std::string kept = sent_.WithoutData(std::string_view(out).substr(0, queued_));
+  out = kept + out.substr(queued_);
+  queued_ = kept.size();
+}
+
 void TelnetTerminal::Event(TelnetEvent event, bool echo, std::string& out) {
   switch (event) {
     case TelnetEvent::kData:
@@ -93,12 +102,11 @@ void TelnetTerminal::Event(TelnetEvent event, bool echo, std::string& out) {
       // As Ctrl-C on a terminal: the line being typed and the output not yet sent go; the
       // session carries on.
       line_.Discard();
-      out = sent_.WithoutData(out);
+      DropQueued(out);
       if (echo) out += Output(codec_.ToUser(kInterrupted));
       return;
     case TelnetEvent::kAbortOutput:
-      out = sent_.WithoutData(out);
-      return;
+      return DropQueued(out);
     case TelnetEvent::kAreYouThere:
       out += Output(codec_.ToUser(kStillHere));
       if (echo) out += Output(line_.current());  // the line being typed, to go on with

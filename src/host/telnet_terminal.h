@@ -27,8 +27,9 @@ class TelnetTerminal {
   std::string Start();
   // Bytes the user sent. The lines they complete (the user's bytes, without the line end) go
   // to `lines`; echo and answers are appended to `out`, the user's output not yet sent, and an
-  // interrupt or abort-output drops the data in `out`. True when the user typed something (data
-  // or a key such as IP), false when the bytes only spoke telnet.
+  // interrupt or abort-output drops the data that was in `out` before (the echo of these bytes
+  // stays). True when the user typed something (data or a key such as IP), false when the
+  // bytes only spoke telnet.
   bool Input(std::string_view bytes, std::vector<std::string>& lines, std::string& out);
   // Output for the user, already in the user's charset: made telnet once the user speaks it.
   std::string Output(std::string_view bytes) const;
@@ -44,6 +45,8 @@ class TelnetTerminal {
   void Event(TelnetEvent event, bool echo, std::string& out);
   // Hands what has gathered in `run` to the line.
   void Type(std::string& run, bool echo, std::vector<std::string>& lines, std::string& out);
+  // IP, AO: drops the data of the output queued before this input.
+  void DropQueued(std::string& out);
   void Echo(std::string& out) {
     out += Output(echo_.bytes);
     echo_.bytes.clear();
@@ -56,6 +59,7 @@ class TelnetTerminal {
   TelnetOutput sent_;
   LineAssembler line_;
   LineEcho echo_;
+  size_t queued_ = 0;   // the bytes of `out` queued before this input
   uint8_t escape_ = 0;  // character mode, inside an escape sequence: 1 after ESC, 2 CSI, 3 SS3
 };
 

@@ -146,6 +146,10 @@ TEST(TelnetTerminal, InterruptDropsTheLineAndUnsentOutputButNoAnswer) {
   EXPECT_EQ(character.out, "^C\r\n");
   EXPECT_EQ(character.Type("d\r"), "d\r\n");
   EXPECT_EQ(character.lines, Lines{"d"});
+  // Keys and Ctrl-C in one packet: the keys' echo is no output to drop.
+  character.out = "unsent";
+  character.Type("xyz\x03", false);
+  EXPECT_EQ(character.out, "xyz^C\r\n");
 }
 
 // AO drops output not yet sent; an answer to a negotiation queued before it stays, and so does
