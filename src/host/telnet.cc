@@ -62,14 +62,13 @@ std::string TelnetReader::OfferCharacterMode() {
   return out;
 }
 
-void TelnetReader::Feed(std::string_view bytes, std::vector<TelnetItem>& items,
-                        std::string& reply) {
-  auto data = [&](char c) {
-    if (items.empty() || items.back().event != TelnetEvent::kData ||
-        items.back().echoed != echoes())
-      items.push_back({TelnetEvent::kData, {}, echoes()});
-    items.back().data += c;
+void TelnetReader::Feed(std::string_view bytes, std::vector<TelnetItem>& items) {
+  auto add = [&](TelnetEvent kind, std::string_view what) {
+    if (items.empty() || items.back().event != kind || items.back().echoed != echoes())
+      items.push_back({kind, {}, echoes()});
+    items.back().data += what;
   };
+  auto data = [&](char c) { add(TelnetEvent::kData, std::string_view(&c, 1)); };
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
     switch (state_) {
@@ -88,7 +87,8 @@ void TelnetReader::Feed(std::string_view bytes, std::vector<TelnetItem>& items,
         break;
       case State::kVerb:
         state_ = State::kData;
-        Negotiate(verb_, c, reply);
+        if (std::string answer = Negotiate(verb_, c); !answer.empty())
+          add(TelnetEvent::kAnswer, answer);
         break;
       case State::kSb:
         if (c == kTelnetIac)
@@ -145,14 +145,15 @@ void TelnetReader::Command(unsigned char c, std::vector<TelnetItem>& items) {
   }
 }
 
-void TelnetReader::Negotiate(unsigned char verb, unsigned char option, std::string& reply) {
+std::string TelnetReader::Negotiate(unsigned char verb, unsigned char option) {
+  std::string reply;
   Note(verb, option);
   bool ours = verb == kTelnetDo || verb == kTelnetDont;
   bool on = verb == kTelnetDo || verb == kTelnetWill;
   if (ours && option == kTelnetTimingMark) {
     // Each DO TIMING-MARK asks anew; the mark goes out after everything queued before it.
     if (on) Put(reply, kTelnetWill, kTelnetTimingMark);
-    return;
+    return reply;
   }
   Option& state = ours ? us_[option] : him_[option];
   unsigned char yes = ours ? kTelnetWill : kTelnetDo;
@@ -172,6 +173,7 @@ void TelnetReader::Negotiate(unsigned char verb, unsigned char option, std::stri
     if (state == Option::kYes) Put(reply, no, option);
     state = Option::kNo;  // also the refusal of the host's offer, which needs no answer
   }
+  return reply;
 }
 
 void TelnetReader::Note(unsigned char verb, unsigned char option) {

@@ -24,13 +24,22 @@ inline constexpr unsigned char kTelnetEcho = 1, kTelnetSga = 3, kTelnetTimingMar
 // so that a peer that never ends one cannot swallow the rest of the session.
 inline constexpr size_t kTelnetMaxSubnegotiation = 1024;
 
-// What the peer sent, in order: data bytes (IAC IAC is the data byte 255) and the commands a
-// user gives with keys. BRK counts as IP, as the Break key interrupts like Ctrl-C. Each item
-// says whether the host echoed when it came (a negotiation may change that within one read).
-enum class TelnetEvent { kData, kInterrupt, kAbortOutput, kAreYouThere, kEraseChar, kEraseLine };
+// What the peer sent, in order: data bytes (IAC IAC is the data byte 255), the commands a
+// user gives with keys (BRK counts as IP, as the Break key interrupts like Ctrl-C), and in its
+// place the host's answer to a negotiation, to be sent back. Each item says whether the host
+// echoed when it came (a negotiation may change that within one read).
+enum class TelnetEvent {
+  kData,
+  kAnswer,
+  kInterrupt,
+  kAbortOutput,
+  kAreYouThere,
+  kEraseChar,
+  kEraseLine
+};
 struct TelnetItem {
   TelnetEvent event = TelnetEvent::kData;
-  std::string data;  // kData only
+  std::string data;  // kData: the data bytes; kAnswer: the bytes to send
   bool echoed = false;
   bool operator==(const TelnetItem&) const = default;
 };
@@ -44,9 +53,9 @@ class TelnetReader {
  public:
   // The bytes that offer character mode: WILL ECHO, WILL SUPPRESS-GO-AHEAD.
   std::string OfferCharacterMode();
-  // Appends the data and events of `bytes` to `items` (consecutive data of one echo state in
-  // one item) and the answers to the peer's negotiations to `reply`.
-  void Feed(std::string_view bytes, std::vector<TelnetItem>& items, std::string& reply);
+  // Appends the data, events and answers of `bytes` to `items` (consecutive data of one echo
+  // state in one item, consecutive answers in one).
+  void Feed(std::string_view bytes, std::vector<TelnetItem>& items);
   // The peer has sent a telnet command, or the host offered options: output must be telnet.
   bool spoken() const { return spoken_; }
   // The host echoes: ECHO is on on the host's side. With it the peer is in character mode.
@@ -59,7 +68,7 @@ class TelnetReader {
   enum class State : uint8_t { kData, kIac, kVerb, kSb, kSbIac };
   enum class Option : uint8_t { kNo, kYes, kWantYes };
   void Command(unsigned char c, std::vector<TelnetItem>& items);
-  void Negotiate(unsigned char verb, unsigned char option, std::string& reply);
+  std::string Negotiate(unsigned char verb, unsigned char option);  // the answer, if any
   void Note(unsigned char verb, unsigned char option);
 
   State state_ = State::kData;

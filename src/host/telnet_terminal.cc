@@ -23,19 +23,17 @@ std::string TelnetTerminal::Start() {
 bool TelnetTerminal::Input(std::string_view bytes, std::vector<std::string>& lines,
                            std::string& out) {
   std::vector<TelnetItem> items;
-  std::string reply;
-  reader_.Feed(bytes, items, reply);
+  reader_.Feed(bytes, items);
   queued_ = out.size();
-  // Answers first: an interrupt in this read keeps them anyway (they are no data), and a
-  // timing mark asked for here ends the client's flush before this read's echo.
-  out += reply;
+  bool typed = false;
   for (const TelnetItem& item : items) {
+    typed = typed || item.event != TelnetEvent::kAnswer;
     if (item.event == TelnetEvent::kData)
       Data(item.data, item.echoed, lines, out);
     else
-      Event(item.event, item.echoed, out);
+      Event(item.event, item.echoed, out, item.data);
   }
-  return !items.empty();
+  return typed;
 }
 
 std::string TelnetTerminal::Output(std::string_view bytes) const {
@@ -71,13 +69,13 @@ void TelnetTerminal::Data(std::string_view data, bool echo, std::vector<std::str
     }
     if (c == kBackspace || c == kDelete) {
       Type(run, echo, lines, out);
-      Event(TelnetEvent::kEraseChar, echo, out);
+      Event(TelnetEvent::kEraseChar, echo, out, {});
     } else if (!echo || u >= 0x20 || c == '\r' || c == '\n' || c == '\0') {
       run += c;
     } else {
       Type(run, echo, lines, out);
-      if (c == kCtrlC) Event(TelnetEvent::kInterrupt, echo, out);
-      if (c == kCtrlU) Event(TelnetEvent::kEraseLine, echo, out);
+      if (c == kCtrlC) Event(TelnetEvent::kInterrupt, echo, out, {});
+      if (c == kCtrlU) Event(TelnetEvent::kEraseLine, echo, out, {});
       if (c == kEscape) escape_ = 1;
       // Other control characters (Tab, Ctrl-D, ...) are nothing a call or a menu key needs,
       // and get no echo.
@@ -94,9 +92,13 @@ void TelnetTerminal::DropQueued(std::string& out) {
   queued_ = kept.size();
 }
 
-void TelnetTerminal::Event(TelnetEvent event, bool echo, std::string& out) {
+void TelnetTerminal::Event(TelnetEvent event, bool echo, std::string& out,
+                           std::string_view answer) {
   switch (event) {
     case TelnetEvent::kData:
+      return;
+    case TelnetEvent::kAnswer:
+      out += answer;  // never dropped: the client may be waiting for it
       return;
     case TelnetEvent::kInterrupt:
       // As Ctrl-C on a terminal: the line being typed and the output not yet sent go; the

@@ -42,7 +42,7 @@ class TelnetTerminal {
  private:
   // `echo`: in character mode, as the reader says of the item.
   void Data(std::string_view data, bool echo, std::vector<std::string>& lines, std::string& out);
-  void Event(TelnetEvent event, bool echo, std::string& out);
+  void Event(TelnetEvent event, bool echo, std::string& out, std::string_view answer);
   // Hands what has gathered in `run` to the line.
   void Type(std::string& run, bool echo, std::vector<std::string>& lines, std::string& out);
   // IP, AO: drops the data of the output queued before this input.

@@ -21,9 +21,24 @@ struct Fed {
   std::string reply;
 };
 
+// The answers apart from the rest (the data on either side of an answer joined again).
+void Split(const std::vector<TelnetItem>& items, Fed& f) {
+  for (const TelnetItem& item : items) {
+    if (item.event == TelnetEvent::kAnswer)
+      f.reply += item.data;
+    else if (item.event == TelnetEvent::kData && !f.items.empty() &&
+             f.items.back().event == TelnetEvent::kData && f.items.back().echoed == item.echoed)
+      f.items.back().data += item.data;
+    else
+      f.items.push_back(item);
+  }
+}
+
 Fed FeedAll(TelnetReader& r, const std::string& bytes) {
+  std::vector<TelnetItem> items;
+  r.Feed(bytes, items);
   Fed f;
-  r.Feed(bytes, f.items, f.reply);
+  Split(items, f);
   return f;
 }
 
@@ -122,22 +137,33 @@ TEST(TelnetReader, TakesCommandsOutOfTheData) {
   Fed f = FeedAll(r, kStream);
   EXPECT_EQ(f.items, StreamItems());
   EXPECT_EQ(f.reply, Cmd(DONT, NAWS) + Cmd(WILL, ECHO));
+  // The answers stand where their requests stood.
+  std::vector<TelnetItem> items;
+  TelnetReader again;
+  again.Feed("a" + Cmd(DO, ECHO) + Cmd(DO, SGA) + "b" + Cmd(DO, NAWS), items);
+  EXPECT_EQ(items,
+            (std::vector<TelnetItem>{Data("a"),
+                                     {TelnetEvent::kAnswer, Cmd(WILL, ECHO) + Cmd(WILL, SGA), true},
+                                     Data("b", true),
+                                     {TelnetEvent::kAnswer, Cmd(WONT, NAWS), true}}));
 }
 
 // A read may end anywhere: in a command, a negotiation, a subnegotiation, after an IAC.
 TEST(TelnetReader, KeepsItsStateAcrossReadsSplitAtEveryByte) {
+  TelnetReader whole;
+  std::vector<TelnetItem> all;
+  whole.Feed(kStream, all);
   for (size_t cut = 0; cut <= kStream.size(); ++cut) {
     TelnetReader r;
-    Fed f;
-    r.Feed(std::string_view(kStream).substr(0, cut), f.items, f.reply);
-    r.Feed(std::string_view(kStream).substr(cut), f.items, f.reply);
-    EXPECT_EQ(f.items, StreamItems()) << "cut at " << cut;
-    EXPECT_EQ(f.reply, Cmd(DONT, NAWS) + Cmd(WILL, ECHO)) << "cut at " << cut;
+    std::vector<TelnetItem> items;
+    r.Feed(std::string_view(kStream).substr(0, cut), items);
+    r.Feed(std::string_view(kStream).substr(cut), items);
+    EXPECT_EQ(items, all) << "cut at " << cut;
   }
   TelnetReader r;
-  Fed f;
-  for (char c : kStream) r.Feed(std::string_view(&c, 1), f.items, f.reply);
-  EXPECT_EQ(f.items, StreamItems());
+  std::vector<TelnetItem> items;
+  for (char c : kStream) r.Feed(std::string_view(&c, 1), items);
+  EXPECT_EQ(items, all);
 }
 
 // Data that comes before a DO ECHO came while the host did not echo, the rest after it.
