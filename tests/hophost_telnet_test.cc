@@ -165,21 +165,6 @@ TEST(HophostTelnet, CallPromptRefusesWhatIsNoCall) {
   EXPECT_EQ(u.got, kAsk + kBadCall + kAsk + kBadCall + kAsk + kGreeting);
 }
 
-// Reads `fd` into `got` until it holds `needle` or the time is up.
-bool ReadFdUntil(int fd, std::string& got, const std::string& needle, int timeoutMs = 5000) {
-  int64_t end = NowMs() + timeoutMs;
-  while (got.find(needle) == std::string::npos) {
-    pollfd p{fd, POLLIN, 0};
-    int left = static_cast<int>(end - NowMs());
-    if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // The stdio user (ax25d, inetd) is byte for byte as before: telnet bytes are data there. Only
 // --stdio-telnet makes it a telnet user, offered character mode as a --telnet TCP user is.
 TEST(HophostTelnet, StdioUserSpeaksTelnetOnlyWhenAsked) {

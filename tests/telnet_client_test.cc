@@ -84,18 +84,8 @@ class TelnetClient {
     (void)n;
   }
   // Reads the screen until `needle` has come after position `from`, or the time is up.
-  bool ReadUntil(const std::string& needle, size_t from = 0, int timeoutMs = 5000) {
-    int64_t end = NowMs() + timeoutMs;
-    while (got.find(needle, from) == std::string::npos) {
-      pollfd p{fd_, POLLIN, 0};
-      int left = static_cast<int>(end - NowMs());
-      if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) return false;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return true;
+  bool ReadUntil(const std::string& needle, size_t from = 0) {
+    return ReadFdUntil(fd_, got, needle, from);
   }
   // Types `keys` and reads until `needle` comes after what was there.
   bool Step(const std::string& keys, const std::string& needle) {
