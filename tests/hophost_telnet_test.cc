@@ -89,6 +89,16 @@ TEST(HophostTelnet, ClientWithoutTelnetSeesNoProtocolByte) {
   EXPECT_EQ(telnet.got, kAsk + "\r\n\xff\xff\r\n\r\n" + kPrompt);
 }
 
+// A script sending a file that an editor began with a byte order mark logs in with its call.
+TEST(HophostTelnet, ScriptWithAByteOrderMarkLogsIn) {
+  HostFixture h;
+  FakeExtension ext(h.socket(), EchoScript);
+  TcpUser u(h.port);
+  u.Send("\xEF\xBB\xBFqq1abc\r\nQ\r\n");
+  ASSERT_TRUE(u.ReadToEnd());
+  EXPECT_EQ(u.got, kAsk + kGreeting + "\r\n73\r\n");
+}
+
 // Ctrl-C in a line-mode client: IAC IP and DO TIMING-MARK. The mark is answered at once (the
 // client shows nothing until it comes), what was typed before is dropped, and the session
 // goes on with the next line.

@@ -48,9 +48,25 @@ void TelnetTerminal::Type(std::string& run, bool echo, std::vector<std::string>&
   Echo(out);
 }
 
-void TelnetTerminal::Data(std::string_view data, bool echo, std::vector<std::string>& lines,
+std::string TelnetTerminal::WithoutMark(std::string_view data) {
+  if (mark_ < 0 || !utf8_) return std::string(data);
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  size_t i = 0;
+  for (; mark_ < 3 && i < data.size() && data[i] == kMark[mark_]; ++i) ++mark_;
+  if (mark_ == 3) {
+    mark_ = -1;
+    return std::string(data.substr(i));
+  }
+  if (i == data.size()) return {};  // the start of a mark, or of a character: wait
+  std::string all = std::string(kMark.substr(0, mark_)) + std::string(data.substr(i));
+  mark_ = -1;
+  return all;
+}
+
+void TelnetTerminal::Data(std::string_view bytes, bool echo, std::vector<std::string>& lines,
                           std::string& out) {
   if (!echo) escape_ = 0;
+  std::string data = WithoutMark(bytes);
   std::string run;
   for (char c : data) {
     auto u = static_cast<unsigned char>(c);

@@ -42,6 +42,9 @@ class TelnetTerminal {
  private:
   // `echo`: in character mode, as the reader says of the item.
   void Data(std::string_view data, bool echo, std::vector<std::string>& lines, std::string& out);
+  // The data with a UTF-8 byte order mark at the very start taken off (a script may send a
+  // file an editor wrote); empty while the start may still be one.
+  std::string WithoutMark(std::string_view data);
   void Event(TelnetEvent event, bool echo, std::string& out, std::string_view answer);
   // Hands what has gathered in `run` to the line.
   void Type(std::string& run, bool echo, std::vector<std::string>& lines, std::string& out);
@@ -60,6 +63,7 @@ class TelnetTerminal {
   LineAssembler line_;
   LineEcho echo_;
   size_t queued_ = 0;   // the bytes of `out` queued before this input
+  int mark_ = 0;        // bytes of a byte order mark at the start so far; -1 once past it
   uint8_t escape_ = 0;  // character mode, inside an escape sequence: 1 after ESC, 2 CSI, 3 SS3
 };
 

@@ -206,6 +206,31 @@ TEST(TelnetTerminal, ClientWithoutTelnetGetsNoProtocolByte) {
   EXPECT_EQ(offered.t.Output("\xff"), "\xff\xff");
 }
 
+// A script that sends a file an editor wrote may begin with a byte order mark: it is no key.
+TEST(TelnetTerminal, ByteOrderMarkAtTheStartIsNoInput) {
+  struct Case {
+    const UserCodec& codec;
+    std::vector<std::string> reads;
+    Lines lines;
+  } cases[] = {
+      {kUtf8, {"\xEF\xBB\xBFqq1abc\r"}, {"qq1abc"}},
+      {kUtf8,
+       {"\xEF", "\xBB",
+        "\xBF"
+        "qq1abc\r"},
+       {"qq1abc"}},
+      {kUtf8, {"\xff\xf1", "\xEF\xBB\xBFq\r"}, {"q"}},          // after a command still the start
+      {kUtf8, {"\xEF\xBB", "x\r"}, {"\xEF\xBBx"}},              // no mark: the bytes stay
+      {kUtf8, {"q\r\xEF\xBB\xBFq\r"}, {"q", "\xEF\xBB\xBFq"}},  // only at the start
+      {kCp437Cr, {"\xEF\xBB\xBFq\r"}, {"\xEF\xBB\xBFq"}},       // three characters there
+  };
+  for (const auto& c : cases) {
+    Term term(c.codec);
+    for (const std::string& r : c.reads) term.Type(r);
+    EXPECT_EQ(term.lines, c.lines) << testing::PrintToString(c.reads);
+  }
+}
+
 // What counts as the user typing: data and keys, not a client's keep-alive or negotiation.
 TEST(TelnetTerminal, OnlyTypingCountsAsActivity) {
   struct Case {
