@@ -4,6 +4,7 @@
 // Skipped where the client is not installed.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <termios.h>
 
 #include "host_harness.h"
 
@@ -87,6 +88,17 @@ class TelnetClient {
   bool ReadUntil(const std::string& needle, size_t from = 0) {
     return ReadFdUntil(fd_, got, needle, from);
   }
+  // Waits until the client has put the terminal into character mode (no line editing, no
+  // local echo): it does so only once the host's answer has come, and keys typed before that
+  // are echoed by the terminal itself.
+  bool AwaitCharacterMode(int timeoutMs = 5000) {
+    return WaitFor(
+        [&] {
+          termios t{};
+          return tcgetattr(fd_, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0;
+        },
+        timeoutMs);
+  }
   // Types `keys` and reads until `needle` comes after what was there.
   bool Step(const std::string& keys, const std::string& needle) {
     size_t from = got.size();
@@ -139,6 +151,7 @@ TEST(TelnetClient, CharacterModeThroughTheEscapeEchoesOnceAndErases) {
   ASSERT_TRUE(c.ReadUntil(kAsk)) << c.got;
   ASSERT_TRUE(c.Step("\x1d", "telnet> ")) << c.got;
   ASSERT_TRUE(c.Step("mode character\r", "mode character\r\n")) << c.got;
+  ASSERT_TRUE(c.AwaitCharacterMode());
   ASSERT_TRUE(c.Step("QQ1X\bABC\r", kGreeting)) << c.got;
   ASSERT_TRUE(c.Step("q\r", kClosed)) << c.got;
   EXPECT_EQ(c.Session(), kAsk + "^]\r\ntelnet> mode character\r\n" + "QQ1X\b \bABC\r\n" +
@@ -153,6 +166,7 @@ TEST(TelnetClient, TelnetOptionStartsTheClientInCharacterMode) {
   ResidentHost r({"--telnet"});
   TelnetClient c(telnet, r.host.port, r.host.dir.path());
   ASSERT_TRUE(c.ReadUntil(kAsk)) << c.got;
+  ASSERT_TRUE(c.AwaitCharacterMode());
   ASSERT_TRUE(
       c.Step("QQ1X\x7f"
              "ABC\r",
