@@ -69,15 +69,18 @@ void TelnetReader::Feed(std::string_view bytes, std::vector<TelnetItem>& items) 
     items.back().data += what;
   };
   auto data = [&](char c) { add(TelnetEvent::kData, std::string_view(&c, 1)); };
-  for (char ch : bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char ch = bytes[i];
     auto c = static_cast<unsigned char>(ch);
     switch (state_) {
-      case State::kData:
-        if (c == kTelnetIac)
-          state_ = State::kIac;
-        else
-          data(ch);
+      case State::kData: {
+        // Data up to the next IAC in one piece: most of what users send is nothing else.
+        size_t iac = std::min(bytes.find(static_cast<char>(kTelnetIac), i), bytes.size());
+        if (iac > i) add(TelnetEvent::kData, bytes.substr(i, iac - i));
+        i = iac;
+        if (iac < bytes.size()) state_ = State::kIac;
         break;
+      }
       case State::kIac:
         state_ = State::kData;
         if (c == kTelnetIac)

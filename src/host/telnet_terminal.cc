@@ -67,6 +67,11 @@ void TelnetTerminal::Data(std::string_view bytes, bool echo, std::vector<std::st
                           std::string& out) {
   if (!echo) escape_ = 0;
   std::string data = WithoutMark(bytes);
+  if (!echo && data.find_first_of("\b\x7f") == std::string::npos) {
+    // Line mode without an erase: the line as it came, in one piece.
+    line_.Feed(data, lines);
+    return;
+  }
   std::string run;
   for (char c : data) {
     auto u = static_cast<unsigned char>(c);
