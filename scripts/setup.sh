@@ -5,8 +5,8 @@ set -e
 PKGS="cmake ninja-build g++ clang libgtest-dev libgmock-dev nlohmann-json3-dev libpng-dev libsqlite3-dev"
 # Wanted but not needed: the map's picture tooling and its browser test; the checks of the man
 # pages, the Debian package and the service units; the software TNC of the air test and its
-# benchmark (all skipped without).
-OPTIONAL_PKGS="librsvg2-bin chromium groff-base man-db dpkg-dev lintian systemd direwolf"
+# benchmark; the telnet client of the host tests (all skipped without).
+OPTIONAL_PKGS="librsvg2-bin chromium groff-base man-db dpkg-dev lintian systemd direwolf telnet"
 [ -n "$HOP_SETUP_EXTRA" ] && PKGS="$PKGS $HOP_SETUP_EXTRA"
 missing=""
 for p in $PKGS; do

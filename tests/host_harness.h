@@ -150,6 +150,23 @@ inline RunResult RunLeavingBackground(const std::string& program,
   return r;
 }
 
+// Reads `fd` into `got` until `needle` has come after position `from`; false when the time is
+// up or the descriptor ends first.
+inline bool ReadFdUntil(int fd, std::string& got, const std::string& needle, size_t from = 0,
+                        int timeoutMs = 5000) {
+  int64_t end = NowMs() + timeoutMs;
+  while (got.find(needle, from) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    int left = static_cast<int>(end - NowMs());
+    if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
 // A remote user on the host's TCP port.
 class TcpUser {
  public:
@@ -175,6 +192,10 @@ class TcpUser {
   }
   void Send(const std::string& bytes) {
     if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  // As urgent data: the last byte is TCP's urgent byte (a telnet Synch's DM).
+  void SendUrgent(const std::string& bytes) {
+    if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_OOB);
   }
   void Close() {
     if (fd_ >= 0) close(fd_);

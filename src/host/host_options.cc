@@ -67,16 +67,20 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
         o.port = NumberIn(*v, 0, 65535);
         if (!o.port) bad(*v);
       }
+    } else if (a == "--telnet") {
+      o.telnet = true;
+    } else if (a == "--stdio-telnet") {
+      o.stdioTelnet = true;
     } else if (a == "--listen") {
       if (auto v = value()) o.listenAddress = *v;
     } else if (a == "--stdio") {
       if (auto v = value()) {
-        o.stdioCall = CheckCallSign(*v);
+        o.stdioCall = CheckCallWord(*v);
         if (!o.stdioCall) bad(*v);
       }
     } else if (a == "--call") {
       if (auto v = value()) {
-        if (auto c = CheckCallSign(*v))
+        if (auto c = CheckCallWord(*v))
           o.hostCall = *c;
         else
           bad(*v);
@@ -153,11 +157,26 @@ serves one user at a time, and users wait, first come first served, for the next
 
 Users:
   --port PORT          accept users over TCP on PORT (0: any free port). A TCP user is asked
-                       for a call sign first. Listens on 127.0.0.1 only, unless --listen says
-                       otherwise.
+                       for a call sign first: letters and digits, at least one of each, with
+                       an SSID (-0 to -15) or a "/" suffix, at most 9 characters. Listens on
+                       127.0.0.1 only, unless --listen says otherwise.
+                       TCP users may speak telnet: hophost sends no protocol byte of its own,
+                       but once a client sends a telnet command, every request is answered.
+                       A client that asks for character mode (DO ECHO, DO SGA; telnet's "mode
+                       character") gets it: hophost then echoes and edits the line itself.
+                       Otherwise the client keeps its line mode and its own echo. In either
+                       mode BS and DEL erase the character before them; Ctrl-C (IP) drops
+                       the line being typed and the output not yet sent, AO the output.
+  --telnet             offer character mode to every TCP user at connect (WILL ECHO, WILL
+                       SGA), so that telnet clients start in it. Only with it does hophost
+                       send protocol bytes first; for clients that do not speak telnet, leave
+                       it out.
   --listen ADDRESS     the IPv4 address to listen on instead of 127.0.0.1 (0.0.0.0: all).
   --stdio CALL         serve one user on standard input and output (for ax25d or inetd) whose
                        call is CALL; hophost ends when that user's session ends.
+  --stdio-telnet       the stdio user speaks telnet (inetd with telnet clients): taken as a
+                       TCP user with --telnet. Without it the stdio user's bytes count as they
+                       come.
   --tcp-charset CS     character set of TCP users: utf-8 (default) or cp437.
   --tcp-eol EOL        line end sent to TCP users: crlf (default), cr or lf.
   --stdio-charset CS   character set of the stdio user: cp437 (default) or utf-8.
@@ -196,9 +215,10 @@ Host:
                        at most 1000); one more is told so and sent away.
   --port-file FILE     write the TCP port number to FILE once hophost is listening.
   -v, --verbose        log the details as well: users waiting and going into extensions,
-                       extensions coming free. Without it the log on standard error has each
-                       connection (peer, call, how and after how long it ended), extensions
-                       and the TNC coming and going, and errors.
+                       extensions coming free, the telnet options clients ask for. Without it
+                       the log on standard error has each connection (peer, call, how and
+                       after how long it ended), extensions and the TNC coming and going, and
+                       errors.
   -h, --help           this text.
   --version            the version.
 

@@ -18,6 +18,8 @@ struct HostOptions {
   std::string hostCall = "HOPHOST";      // %y in prompts
   UserCodec tcp{ConsoleCharset::Named("UTF-8"), "\r\n"};
   UserCodec stdio{ConsoleCharset::Named("CP437"), "\r"};
+  bool telnet = false;       // --telnet: TCP users are offered character mode at connect
+  bool stdioTelnet = false;  // --stdio-telnet: the stdio user speaks telnet (inetd)
   // --agw HOST:PORT --agw-call CALL: radio users through a software TNC.
   std::string agwHost, agwPort, agwCall;
   UserCodec agw{ConsoleCharset::Named("CP437"), "\r"};

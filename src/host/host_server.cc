@@ -123,7 +123,8 @@ std::string HostServer::Open() {
     stdoutFlags_ = fcntl(1, F_GETFL);
     SetNonBlocking(1);
     LogConnection("stdio");
-    AddUser(StdioUserPort(), o_.stdio, o_.stdioCall, "stdio", /*endsHost=*/true);
+    AddUser(StdioUserPort(), o_.stdio, o_.stdioCall, "stdio", /*endsHost=*/true,
+            o_.stdioTelnet ? TelnetMode::kOffer : TelnetMode::kOff);
   }
   return {};
 }
@@ -244,14 +245,20 @@ int HostServer::PollTimeout() const {
 // ---- Users ----
 
 int HostServer::AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
-                        std::optional<std::string> call, std::string peer, bool endsHost) {
+                        std::optional<std::string> call, std::string peer, bool endsHost,
+                        TelnetMode telnet) {
   User user;
   user.port = std::move(port);
   user.codec = &codec;
   user.peer = std::move(peer);
   user.endsHost = endsHost;
   user.since = NowMs();
+  if (telnet != TelnetMode::kOff) {
+    user.telnet = std::make_unique<TelnetTerminal>(codec, telnet);
+    user.out = user.telnet->Start();
+  }
   int id = users_.Add(std::move(user));
+  users_.Flush(id);
   if (call) {
     users_.Find(id)->call = *call;
     Enter(id);
@@ -278,7 +285,11 @@ void HostServer::AcceptTcpUser() {
   // Answers are written whole; waiting for more to send would only delay them.
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  AddUser(TcpUserPort(fd), o_.tcp, std::nullopt, PeerOf(peer));
+  // A telnet Synch sends its IAC DM as urgent data: kept in the stream, the DM stays a command
+  // and the IAC before it does not take the next byte as one.
+  setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
+  AddUser(TcpUserPort(fd), o_.tcp, std::nullopt, PeerOf(peer), /*endsHost=*/false,
+          o_.telnet ? TelnetMode::kOffer : TelnetMode::kAnswer);
 }
 
 void HostServer::ReadUser(int id) {
@@ -298,7 +309,12 @@ void HostServer::ReadUser(int id) {
 }
 
 void HostServer::UserBytes(int id, std::string_view bytes) {
-  for (std::string& line : users_.Input(id, bytes, NowMs()))
+  std::vector<std::string> lines = users_.Input(id, bytes, NowMs());
+  if (User* u = users_.Find(id); o_.verbose && u != nullptr && u->telnet)
+    if (std::string notes = u->telnet->TakeNotes(); !notes.empty())
+      Detail("telnet from " + u->peer + ": " + notes +
+             (u->telnet->characterMode() ? " (character mode)" : " (line mode)"));
+  for (std::string& line : lines)
     if (users_.Find(id) != nullptr) UserLine(id, std::move(line));
 }
 

@@ -39,9 +39,11 @@ class HostServer {
   void Detail(const std::string& text) const;
 
   // A user comes in. With `call` known the user goes straight to an extension; without, they
-  // are asked for it first. Returns the user's id.
+  // are asked for it first. `telnet`: whether their bytes are telnet (telnet_terminal.h).
+  // Returns the user's id.
   int AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
-              std::optional<std::string> call, std::string peer, bool endsHost = false);
+              std::optional<std::string> call, std::string peer, bool endsHost = false,
+              TelnetMode telnet = TelnetMode::kOff);
   // Bytes a user sent, and the end of their connection (for ports without descriptors): the
   // user leaves at once, nothing more reaches them; `why` is kLeft when their side ended it.
   void UserBytes(int id, std::string_view bytes);

@@ -46,7 +46,8 @@ User* UserTable::Find(int id) {
 void UserTable::Say(int id, std::string_view cp437, bool flush) {
   User* u = Find(id);
   if (u == nullptr || u->gone) return;
-  u->out += u->codec->ToUser(cp437);
+  std::string bytes = u->codec->ToUser(cp437);
+  u->out += u->telnet ? u->telnet->Output(bytes) : bytes;
   if (flush || u->out.size() >= kFlushAt) Flush(id);
 }
 
@@ -56,10 +57,12 @@ void UserTable::Flush(int id) {
   while (!u->out.empty() && !u->gone) {
     ssize_t r = u->port->Write(u->out);
     if (r == 0) break;
-    if (r < 0)
+    if (r < 0) {
       u->gone = true;
-    else
+    } else {
+      if (u->telnet) u->telnet->Sent(std::string_view(u->out).substr(0, static_cast<size_t>(r)));
       u->out.erase(0, static_cast<size_t>(r));
+    }
   }
   if (u->out.size() > kMaxUserOutput) u->gone = true;
   if (u->gone && u->end == SessionEnd::kNone) u->end = SessionEnd::kGone;
@@ -69,9 +72,14 @@ std::vector<std::string> UserTable::Input(int id, std::string_view bytes, int64_
   std::vector<std::string> lines;
   User* u = Find(id);
   if (u == nullptr || u->gone) return lines;
-  u->activeAt = now;
   std::vector<std::string> raw;
-  u->assembler.Feed(bytes, raw);
+  if (!u->telnet) {
+    u->activeAt = now;
+    u->assembler.Feed(bytes, raw);
+  } else {
+    if (u->telnet->Input(bytes, raw, u->out)) u->activeAt = now;
+    Flush(id);
+  }
   for (const std::string& line : raw) lines.push_back(u->codec->FromUser(line));
   return lines;
 }

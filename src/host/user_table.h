@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/telnet_terminal.h"
 #include "host/user_text.h"
 
 namespace hop {
@@ -70,6 +71,9 @@ struct User {
   UserPhase phase = UserPhase::kAskCall;
   std::string call;
   LineAssembler assembler;
+  // A user who may speak telnet (TCP): the protocol, the line editing and the echo, which then
+  // take the place of `assembler`. None for users whose bytes count as they come.
+  std::unique_ptr<TelnetTerminal> telnet;
   std::deque<std::string> lines;  // complete lines, code page 437, not yet handed over
   std::string out;                // bytes not yet written
   int tries = 0;                  // wrong call signs
@@ -101,7 +105,9 @@ class UserTable {
   // until kFlushAt bytes.
   void Say(int id, std::string_view cp437, bool flush = true);
   void Flush(int id);
-  // Bytes the user sent: the lines they complete, in code page 437. Counts as activity.
+  // Bytes the user sent: the lines they complete, in code page 437. Counts as activity, unless
+  // they only speak telnet (a client's keep-alive is not a user typing). Echo and telnet
+  // answers go out at once.
   std::vector<std::string> Input(int id, std::string_view bytes, int64_t now);
   // The session is over: nothing more is read or handed over; what is said still goes out,
   // for kCloseGraceMs at most.

@@ -16,12 +16,27 @@ inline constexpr size_t kUserLineChars = 255;
 // convert from; the rest of a longer line is dropped.
 inline constexpr size_t kUserLineBytes = 4 * kUserLineChars;
 
-// Splits a byte stream into lines. CR, LF, CR LF and CR NUL each end one line.
+// What the user's terminal is to show of the line being typed, when the host echoes: the bytes
+// kept in the line, `eol` for each line end, "\b \b" for each character erased.
+struct LineEcho {
+  std::string eol = "\r\n";
+  std::string bytes;
+};
+
+// Splits a byte stream into lines. CR, LF, CR LF and CR NUL each end one line. The line being
+// typed can be edited (the callers decide which keys do that).
 class LineAssembler {
  public:
   explicit LineAssembler(size_t maxBytes = kUserLineBytes) : max_(maxBytes) {}
   // Appends every line completed by `bytes` to `out`, each cut to maxBytes bytes.
-  void Feed(std::string_view bytes, std::vector<std::string>& out);
+  void Feed(std::string_view bytes, std::vector<std::string>& out, LineEcho* echo = nullptr);
+  // Erases the last character of the line being typed (with `utf8`, a UTF-8 character whole),
+  // or its characters one by one; nothing before the line's start.
+  void EraseChar(bool utf8, LineEcho* echo = nullptr);
+  void EraseLine(bool utf8, LineEcho* echo = nullptr);
+  // Forgets the line being typed.
+  void Discard() { current_.clear(); }
+  const std::string& current() const { return current_; }
 
  private:
   size_t max_;
@@ -44,9 +59,13 @@ struct UserCodec {
 std::string ExpandPrompt(std::string_view text, std::string_view userCall,
                          std::string_view hostCall);
 
-// A call sign as typed (blanks around it ignored): 1 to 9 letters, digits, "-" or "/"; the
-// upper-cased call, or nullopt.
+// A user's call sign as typed (blanks around it ignored): letters and digits, at least one of
+// each, then an SSID ("-" and 0 to 15) or a "/" suffix of letters and digits, or neither; at
+// most 9 characters. The upper-cased call, or nullopt.
 std::optional<std::string> CheckCallSign(std::string_view text);
+// A call given on the command line, which may also be a name such as HOPHOST: 1 to 9 letters,
+// digits, "-" or "/" (blanks around it ignored); upper-cased, or nullopt.
+std::optional<std::string> CheckCallWord(std::string_view text);
 
 // "crlf", "cr" or "lf" to the bytes; nullopt for anything else.
 std::optional<std::string> LineEndNamed(std::string_view name);

@@ -63,17 +63,58 @@ TEST(ExpandPrompt, ReplacesOnlyTheTwoPlaceholders) {
   for (const auto& c : cases) EXPECT_EQ(ExpandPrompt(c.in, "QQ1ABC", "QQ9HH"), c.out) << c.in;
 }
 
-TEST(CheckCallSign, AcceptsPlainCallsOnly) {
+// What looks like a call: a menu key typed at the call prompt ("s", "q") is no call.
+TEST(CheckCallSign, TakesOnlyWhatLooksLikeACall) {
   struct Case {
     std::string in;
     std::optional<std::string> out;
   } cases[] = {
-      {"qq1abc", "QQ1ABC"},         {"  QQ1ABC-15 ", "QQ1ABC-15"}, {"QQ1ABC/P", "QQ1ABC/P"},
-      {"", std::nullopt},           {"   ", std::nullopt},         {"QQ1 ABC", std::nullopt},
-      {"QQ1ABCDEFG", std::nullopt}, {"%c", std::nullopt},          {"QQ1\x84", std::nullopt},
-      {"123456789", "123456789"},
+      {"qq1abc", "QQ1ABC"},
+      {"  QQ1ABC-15 ", "QQ1ABC-15"},
+      {"QQ1ABC-0", "QQ1ABC-0"},
+      {"QQ1ABC-9", "QQ1ABC-9"},
+      {"QQ1ABC/P", "QQ1ABC/P"},
+      {"QQ1ABC/MM", "QQ1ABC/MM"},
+      {"9Q1A", "9Q1A"},
+      {"Q1", "Q1"},
+      {"QQ1ABCDEF", "QQ1ABCDEF"},  // nine characters
+      {"QQ1ABC/QR", "QQ1ABC/QR"},
+      {"s", std::nullopt},
+      {"q", std::nullopt},
+      {"HOPHOST", std::nullopt},    // no digit
+      {"123456789", std::nullopt},  // no letter
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"QQ1 ABC", std::nullopt},
+      {"QQ1ABCDEFG", std::nullopt},  // ten
+      {"QQ1ABC-16", std::nullopt},
+      {"QQ1ABC-05", std::nullopt},
+      {"QQ1ABC-", std::nullopt},
+      {"QQ1ABC/", std::nullopt},
+      {"QQ1ABC-1/P", std::nullopt},
+      {"QQ1ABC--1", std::nullopt},
+      {"QQ1-ABC", std::nullopt},
+      {"-1", std::nullopt},
+      {"/P", std::nullopt},
+      {"QQ/1ABC", std::nullopt},  // no digit before the suffix
+      {"%c", std::nullopt},
+      {"QQ1\x84", std::nullopt},
+      {"QQ1X\x7f", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckCallSign(c.in), c.out) << c.in;
+}
+
+// The command line's calls (--call, --stdio) may be names: the host's default is HOPHOST.
+TEST(CheckCallWord, TakesNamesOfLettersDigitsDashAndSlash) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"hophost", "HOPHOST"}, {" QQ1ABC-7 ", "QQ1ABC-7"}, {"123456789", "123456789"},
+      {"GUEST", "GUEST"},     {"QQ1 ABC", std::nullopt},  {"QQ1ABCDEFG", std::nullopt},
+      {"", std::nullopt},     {"%y", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckCallWord(c.in), c.out) << c.in;
 }
 
 }  // namespace
