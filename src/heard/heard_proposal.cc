@@ -48,8 +48,7 @@ class Proposal {
     Line("; aus der Datenbank " + s.database + " (" + heard + ")");
     Line("; gegen " + s.stationList + " (" + Counted(s.entries, "Eintrag", "Eintr\x84ge") +
          ") und " + s.linkList + " (" + Counted(s.connections, "Link", "Links") + ")");
-    Line("; geh\x94rt hei\xE1t: seit " + DayTimeText(c_.since) + " (" +
-         Counted(c_.days, "Tag", "Tage") + ")");
+    Line("; Zeitraum: " + Counted(c_.days, "Tag", "Tage") + ", seit " + DayTimeText(c_.since));
     Line("; Vorschau: hopbuild --check " + fileName + " - anwenden: hopbuild " + fileName +
          ", danach hopbuild");
     if (!c_.unjudged.empty())

@@ -29,8 +29,8 @@ int64_t Tally(const HeardComparison& c, std::string_view kind) {
 
 void Head(const HeardComparison& c, std::string& r) {
   const TellSources& s = c.sources;
-  r += "Bericht von hopheard, " + DayTimeText(c.now) + ": geh\x94rt hei\xE1t in den letzten " +
-       Counted(c.days, "Tag", "Tagen") + " (seit " + DayTimeText(c.since) + ")\n";
+  r += "Bericht von hopheard vom " + DayTimeText(c.now) + ", Zeitraum " +
+       Counted(c.days, "Tag", "Tage") + " (seit " + DayTimeText(c.since) + ")\n";
   r += "Datenbank: " + s.database + ", ";
   if (!s.firstHeard) {
     r += "noch nichts geh\x94rt\n";
