@@ -63,7 +63,7 @@ class Proposal {
       if (!any) Line(";");
       any = true;
       const HeardStation& h = u.heard;
-      std::string alias = h.alias ? ShownAlias(*h.alias).substr(0, 6) : "";
+      std::string alias = h.alias ? ShownAlias(*h.alias) : "";
       for (char& ch : alias)
         if (ch == ',') ch = '?';  // a comma would end the field
       for (const std::string& other : u.sameBaseCall)

@@ -141,6 +141,7 @@ std::string ShownAlias(const std::string& alias) {
     unsigned char u = static_cast<unsigned char>(ch);
     shown += (u >= 0x20 && u < 0x7F) ? ch : '?';
   }
+  shown = shown.substr(0, 6);  // the alias field of a NODES broadcast
   size_t begin = shown.find_first_not_of(' ');
   if (begin == std::string::npos) return {};
   return shown.substr(begin, shown.find_last_not_of(' ') - begin + 1);

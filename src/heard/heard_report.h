@@ -12,7 +12,8 @@ std::string ReportText(const HeardComparison& c);
 
 // The two-letter written status of a link ("OK", "TE", ...).
 std::string LinkStatusCode(uint8_t status);
-// An alias as the outputs show it: printable ASCII, other bytes as "?", blanks around removed.
+// An alias as the outputs show it: its first six characters (an alias's size on the air),
+// printable ASCII with other bytes as "?", blanks around removed.
 std::string ShownAlias(const std::string& alias);
 
 }  // namespace hop
