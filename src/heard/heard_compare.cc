@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/console.h"
+#include "common/program_exit.h"
 #include "heard/heard_dates.h"
 
 namespace hop {
@@ -84,6 +86,28 @@ HeardComparison CompareHeard(const ListedNetwork& lists, const HeardDatabase& he
                 linkEnds.count(h.call) > 0;
     c.newCalls.push_back({h, node, lists.SameBaseCall(h.call)});
   }
+  return c;
+}
+
+HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPath, int64_t now,
+                                 int days, std::string_view program) {
+  ConsoleCharset local = ConsoleCharset::FromEnvironment();
+  std::string database = local.ToCp437(dbPath);
+  HeardDatabase heard;
+  ListedNetwork lists;
+  try {
+    heard = ReadHeardDatabase(dbPath, database);
+    lists = ReadListedNetwork(files);
+  } catch (RuntimeError&) {
+    throw;
+  } catch (ProgramExit& e) {
+    if (!e.message.empty()) e.message = std::string(program) + ": " + e.message;
+    throw;
+  }
+  HeardComparison c = CompareHeard(lists, heard, now, days);
+  c.sources.database = database;
+  c.sources.stationList = local.ToCp437(files.StationFileName);
+  c.sources.linkList = local.ToCp437(files.LinkFileName);
   return c;
 }
 

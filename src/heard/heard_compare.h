@@ -67,4 +67,10 @@ struct HeardComparison {
 HeardComparison CompareHeard(const ListedNetwork& lists, const HeardDatabase& heard, int64_t now,
                              int days);
 
+// Reads the database at dbPath and the lists of the data directory and compares them, with the
+// names of the sources set for the headings (in code page 437). A database or list that cannot
+// be used throws ProgramExit; its message begins with `program` ("hopheard", "hopmap").
+HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPath, int64_t now,
+                                 int days, std::string_view program);
+
 }  // namespace hop

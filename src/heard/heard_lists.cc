@@ -55,7 +55,7 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
     ReadStationList(t);
   } catch (ProgramExit& e) {
     if (CountOf(messages.data, "Keine Leerzeilen") > 0)
-      e.message = "hopheard: " + files.StationFileName +
+      e.message = files.StationFileName +
                   " hat eine Zeile mit nur einem Komma, an der hopbuild abbricht (hopbuild "
                   "--check zeigt sie)";
     throw;

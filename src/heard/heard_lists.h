@@ -34,7 +34,7 @@ struct ListedNetwork {
 
 // Reads files.StationFileName and files.LinkFileName. A list that cannot be read throws the
 // builder's ProgramExit ("Runtime error N ..."); a station line with a single comma, which stops
-// a build, throws ProgramExit with the build's status and a message.
+// a build, throws ProgramExit with the build's status and a message ("NAME hat eine Zeile ...").
 ListedNetwork ReadListedNetwork(const DataFiles& files);
 
 // The call without its SSID ("QQ1ABC-7" -> "QQ1ABC").

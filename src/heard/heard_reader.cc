@@ -41,7 +41,7 @@ class Reader {
 
  private:
   [[noreturn]] void Fail(const std::string& why) const {
-    throw ProgramExit{kHeardDatabaseStatus, "hopheard: Datenbank " + name_ + " " + why};
+    throw ProgramExit{kHeardDatabaseStatus, "Datenbank " + name_ + " " + why};
   }
   [[noreturn]] void FailSqlite() const {
     int code = sqlite3_errcode(db_.get());

@@ -51,7 +51,8 @@ bool IsHeardCall(std::string_view call);
 
 // Reads the whole database at `path` (a file name as given). `displayName` is the same in code
 // page 437 for the messages. A database that is missing, cannot be read, or holds another
-// schema than kHeardSchemaVersion throws ProgramExit kHeardDatabaseStatus with a message.
+// schema than kHeardSchemaVersion throws ProgramExit kHeardDatabaseStatus with a message
+// ("Datenbank NAME fehlt: ..."), to which the caller puts its name in front.
 HeardDatabase ReadHeardDatabase(const std::string& path, const std::string& displayName);
 
 }  // namespace hop

@@ -21,15 +21,7 @@ namespace {
 constexpr int kRefusedOutputStatus = 3;
 
 HeardComparison Compare(const TellRequest& r) {
-  ConsoleCharset local = ConsoleCharset::FromEnvironment();
-  std::string database = local.ToCp437(r.dbPath);
-  HeardDatabase heard = ReadHeardDatabase(r.dbPath, database);
-  ListedNetwork lists = ReadListedNetwork(r.files);
-  HeardComparison c = CompareHeard(lists, heard, r.now, r.days);
-  c.sources.database = database;
-  c.sources.stationList = local.ToCp437(r.files.StationFileName);
-  c.sources.linkList = local.ToCp437(r.files.LinkFileName);
-  return c;
+  return CompareWithLists(r.files, r.dbPath, r.now, r.days, "hopheard");
 }
 
 template <typename F>
