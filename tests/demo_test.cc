@@ -14,8 +14,9 @@ namespace {
 // A build folder of its own for the demo (it writes demo/ and demo-karte/ into it): the built
 // programs linked in, `broken` replaced by a program that fails.
 void LinkPrograms(const TempDir& build, const std::string& broken = "") {
-  for (const char* p : {"hopbuild", "hopwatch", "hophost", "hopmap"}) {
+  for (const char* p : {"hopbuild", "hopwatch", "hophost", "hopmap", "hopheard"}) {
     std::string to = build / p;
+    if (p != broken && !FileExists(Binary(p))) continue;  // a program not built yet
     if (p == broken) {
       WriteFile(to, "#!/bin/sh\necho \"$0: kaputt\" >&2\nexit 1\n");
       ASSERT_EQ(chmod(to.c_str(), 0755), 0);

@@ -64,7 +64,7 @@ struct HeardComparison {
 
 // Compares; everything sorted by calls. A heard call matches a listed call only when the two are
 // equal (an SSID is part of the call: "QQ1ABC-1" is not "QQ1ABC").
-HeardComparison CompareHeard(const ListedNetwork& lists, const HeardDatabase& heard, int64_t now,
+HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, int64_t now,
                              int days);
 
 // Reads the database at dbPath and the lists of the data directory and compares them, with the

@@ -7,6 +7,7 @@
 #include "builder/read_link_list.h"
 #include "builder/read_station_list.h"
 #include "builder/reserve_tables.h"
+#include "common/find_station.h"
 #include "common/memory_budget.h"
 #include "common/program_exit.h"
 
@@ -19,6 +20,12 @@ std::string Trimmed(std::string_view call) {
   return end == std::string_view::npos ? std::string() : std::string(call.substr(0, end + 1));
 }
 
+// FindStation in the station table of either form: the halving search of both programs.
+long Find(const BuilderTables& t, std::string_view call) {
+  return FindStationIn(t.StationCount, call,
+                       [&](long i) { return StationCall(t, static_cast<int>(i)); });
+}
+
 int CountOf(const std::string& text, std::string_view what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -29,8 +36,9 @@ int CountOf(const std::string& text, std::string_view what) {
 
 std::string BaseCall(const std::string& call) { return call.substr(0, call.find('-')); }
 
-bool ListedNetwork::Lists(const std::string& call) const {
-  return std::binary_search(calls.begin(), calls.end(), call);
+bool ListedNetwork::Lists(std::string_view call) const {
+  return std::binary_search(calls.begin(), calls.end(), call,
+                            [](std::string_view x, std::string_view y) { return x < y; });
 }
 
 std::vector<std::string> ListedNetwork::SameBaseCall(const std::string& call) const {
@@ -47,7 +55,7 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   MemoryBudget budget = MemoryBudget::FromSystem();
   StringSink messages;  // the readers' dots and warnings
   BuilderTables t(files, budget, messages);
-  t.form = BuilderTables::Form::kRecords;
+  t.form = BuilderTables::Form::kPacked;  // as a build reads them, and as fast
   ListedNetwork n;
   try {
     ReserveTables(t);
@@ -65,7 +73,7 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   for (int i = 1; i <= t.StationCount; ++i) {
     std::string_view call = StationCall(t, i);
     if (i > 1 && call == StationCall(t, i - 1)) continue;
-    if (FindStationInTable(t, call) == 0) continue;  // the build's lookup misses it
+    if (Find(t, call) == 0) continue;  // the build's lookup misses it
     std::string c = Trimmed(call);
     if (!c.empty()) n.calls.push_back(std::move(c));
   }
@@ -77,7 +85,7 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   std::map<std::pair<std::string, std::string>, ListedConnection> byPair;
   // ReadLinkList stores every connection as two adjacent records, the direction written first.
   for (int i = 1; i + 1 <= t.LinkCount; i += 2) {
-    const LinkRecord& l = t.links[static_cast<size_t>(i)];
+    const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)]));
     if (l.From == l.To) continue;  // a link to itself is never heard, nor written back
     std::string a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
     bool reversed = b < a;

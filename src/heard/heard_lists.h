@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/data_dir.h"
@@ -27,7 +28,7 @@ struct ListedNetwork {
   int entries = 0;                            // station entries read
   int orderWarnings = 0;  // calls out of order (the reader's warning; the lookups suffer)
 
-  bool Lists(const std::string& call) const;
+  bool Lists(std::string_view call) const;
   // The listed calls other than `call` with its base call (the call without its SSID).
   std::vector<std::string> SameBaseCall(const std::string& call) const;
 };

@@ -25,10 +25,12 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinishStatement>;
 
 class Reader {
  public:
-  Reader(const std::string& path, const std::string& name) : path_(path), name_(name) {}
+  Reader(const std::string& path, const std::string& name, const HeardKeep& keep)
+      : path_(path), name_(name), keep_(keep) {}
 
   HeardDatabase Read() {
     Open();
+    RegisterKeep();
     Exec("BEGIN");
     CheckSchema();
     HeardDatabase d;
@@ -63,6 +65,9 @@ class Reader {
     db_.reset(db);
     if (rc != SQLITE_OK) FailSqlite();
     sqlite3_busy_timeout(db, kHeardBusyTimeoutMs);
+    // One pass over each table: a small page cache does, and spares the memory a large one
+    // would take page by page.
+    sqlite3_exec(db, "PRAGMA cache_size = 64", nullptr, nullptr, nullptr);
   }
 
   void Exec(const char* sql) {
@@ -106,6 +111,12 @@ class Reader {
     return std::string(reinterpret_cast<const char*>(text),
                        static_cast<size_t>(sqlite3_column_bytes(s, column)));
   }
+  static std::string_view View(sqlite3_stmt* s, int column) {
+    const unsigned char* text = sqlite3_column_text(s, column);
+    if (text == nullptr) return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(s, column)));
+  }
   static std::optional<int64_t> Number(sqlite3_stmt* s, int column) {
     if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
     return sqlite3_column_int64(s, column);
@@ -124,45 +135,104 @@ class Reader {
     return s;
   }
 
+  // Where the caller keeps only some rows, SQLite asks it for each row (a function of this
+  // connection in the WHERE clause), so that the others are counted without being handed out.
+  // No ORDER BY: the rows come in the table's order, which a scan reads fastest; the callers
+  // sort what they show.
   void ReadStations(HeardDatabase& d) {
-    Statement s = Query(
-        "SELECT call, alias, first_heard, last_heard, frames, last_nodes FROM station "
-        "ORDER BY call");
+    d_ = &d;
+    Statement s =
+        Query(keep_.station ? "SELECT call, alias, first_heard, last_heard, frames, last_nodes "
+                              "FROM station WHERE hop_keep_station(call, first_heard, last_heard)"
+                            : "SELECT call, alias, first_heard, last_heard, frames, last_nodes "
+                              "FROM station");
     while (Step(s.get())) {
-      HeardStation h;
-      h.call = Text(s.get(), 0).value_or("");
-      if (!IsHeardCall(h.call)) {
+      std::string_view call = View(s.get(), 0);
+      if (!IsHeardCall(call)) {
         ++d.skippedRows;
         continue;
       }
+      int64_t first = Number(s.get(), 2).value_or(0), last = Number(s.get(), 3).value_or(0);
+      CountStation(d, first, last);
+      HeardStation& h = d.stations.emplace_back();
+      h.call = call;
       h.alias = Text(s.get(), 1);
-      h.firstHeard = Number(s.get(), 2).value_or(0);
-      h.lastHeard = Number(s.get(), 3).value_or(0);
+      h.firstHeard = first;
+      h.lastHeard = last;
       h.frames = Number(s.get(), 4).value_or(0);
       h.lastNodes = Number(s.get(), 5);
-      d.stations.push_back(std::move(h));
     }
   }
 
   void ReadLinks(HeardDatabase& d) {
-    Statement s = Query(
-        "SELECT call_a, call_b, first_heard, last_heard, quality, reporter FROM link "
-        "ORDER BY call_a, call_b");
+    d_ = &d;
+    Statement s =
+        Query(keep_.link ? "SELECT call_a, call_b, first_heard, last_heard, quality, reporter "
+                           "FROM link WHERE hop_keep_link(call_a, call_b, last_heard)"
+                         : "SELECT call_a, call_b, first_heard, last_heard, quality, reporter "
+                           "FROM link");
     while (Step(s.get())) {
-      HeardLink l;
-      l.callA = Text(s.get(), 0).value_or("");
-      l.callB = Text(s.get(), 1).value_or("");
-      l.reporter = Text(s.get(), 5).value_or("");
-      if (!IsHeardCall(l.callA) || !IsHeardCall(l.callB) || l.callA >= l.callB) {
+      std::string_view a = View(s.get(), 0), b = View(s.get(), 1);
+      if (!IsHeardCall(a) || !IsHeardCall(b) || a >= b) {
         ++d.skippedRows;
         continue;
       }
-      if (!IsHeardCall(l.reporter)) l.reporter.clear();
+      ++d.linkRows;
+      HeardLink& l = d.links.emplace_back();
+      l.callA = a;
+      l.callB = b;
+      std::string_view reporter = View(s.get(), 5);
+      if (IsHeardCall(reporter)) l.reporter = reporter;
       l.firstHeard = Number(s.get(), 2).value_or(0);
       l.lastHeard = Number(s.get(), 3).value_or(0);
       l.quality = static_cast<int>(Number(s.get(), 4).value_or(0));
-      d.links.push_back(std::move(l));
     }
+  }
+
+  static void CountStation(HeardDatabase& d, int64_t first, int64_t last) {
+    ++d.stationRows;
+    if (!d.firstHeard || first < *d.firstHeard) d.firstHeard = first;
+    if (!d.lastHeard || last > *d.lastHeard) d.lastHeard = last;
+  }
+
+  static std::string_view ValueText(sqlite3_value* v) {
+    const unsigned char* text = sqlite3_value_text(v);
+    return text == nullptr ? std::string_view()
+                           : std::string_view(reinterpret_cast<const char*>(text),
+                                              static_cast<size_t>(sqlite3_value_bytes(v)));
+  }
+  // hop_keep_station(call, first_heard, last_heard) and hop_keep_link(call_a, call_b,
+  // last_heard): 1 for a row the caller keeps, or one that is no row as stored (the reader
+  // counts it as skipped); else the row is counted here and 0 leaves it out.
+  static void KeepStation(sqlite3_context* context, int, sqlite3_value** v) {
+    Reader& r = *static_cast<Reader*>(sqlite3_user_data(context));
+    std::string_view call = ValueText(v[0]);
+    int64_t first = sqlite3_value_int64(v[1]), last = sqlite3_value_int64(v[2]);
+    bool keep = !IsHeardCall(call) || r.keep_.station(call, last);
+    if (!keep) {
+      CountStation(*r.d_, first, last);
+      ++r.d_->droppedStations;
+    }
+    sqlite3_result_int(context, keep ? 1 : 0);
+  }
+  static void KeepLink(sqlite3_context* context, int, sqlite3_value** v) {
+    Reader& r = *static_cast<Reader*>(sqlite3_user_data(context));
+    std::string_view a = ValueText(v[0]), b = ValueText(v[1]);
+    bool valid = IsHeardCall(a) && IsHeardCall(b) && a < b;
+    bool keep = !valid || r.keep_.link(a, b, sqlite3_value_int64(v[2]));
+    if (!keep) {
+      ++r.d_->linkRows;
+      ++r.d_->droppedLinks;
+    }
+    sqlite3_result_int(context, keep ? 1 : 0);
+  }
+  void RegisterKeep() {
+    if (keep_.station)
+      sqlite3_create_function_v2(db_.get(), "hop_keep_station", 3, SQLITE_UTF8, this,
+                                 &Reader::KeepStation, nullptr, nullptr, nullptr);
+    if (keep_.link)
+      sqlite3_create_function_v2(db_.get(), "hop_keep_link", 3, SQLITE_UTF8, this,
+                                 &Reader::KeepLink, nullptr, nullptr, nullptr);
   }
 
   void ReadTally(HeardDatabase& d) {
@@ -174,6 +244,8 @@ class Reader {
   }
 
   std::string path_, name_;
+  const HeardKeep& keep_;
+  HeardDatabase* d_ = nullptr;  // the rows' counts, for the functions of the WHERE clauses
   Db db_;
 };
 
@@ -196,8 +268,9 @@ bool IsHeardCall(std::string_view call) {
   return ssid.size() == 1 && ssid[0] >= '1' && ssid[0] <= '9';
 }
 
-HeardDatabase ReadHeardDatabase(const std::string& path, const std::string& displayName) {
-  return Reader(path, displayName).Read();
+HeardDatabase ReadHeardDatabase(const std::string& path, const std::string& displayName,
+                                const HeardKeep& keep) {
+  return Reader(path, displayName, keep).Read();
 }
 
 }  // namespace hop

@@ -3,6 +3,7 @@
 // the database however much the writer adds meanwhile.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,23 @@ struct HeardLink {
 };
 
 struct HeardDatabase {
-  std::vector<HeardStation> stations;  // in the order of their calls
-  std::vector<HeardLink> links;        // in the order of callA, callB
+  std::vector<HeardStation> stations;  // in no particular order
+  std::vector<HeardLink> links;        // in no particular order
   std::vector<std::pair<std::string, int64_t>> tally;
   // Rows left out because a call in them is not a call as stored (see IsHeardCall).
   int64_t skippedRows = 0;
+  // Of all the other rows, kept or not: their numbers, and the first and last time heard.
+  int64_t stationRows = 0, linkRows = 0;
+  std::optional<int64_t> firstHeard, lastHeard;
+  // Rows that HeardKeep left out: only counted.
+  int64_t droppedStations = 0, droppedLinks = 0;
+};
+
+// Which rows a reader needs; the others are counted and not copied (a database collected over
+// months holds many more than a report names). Empty functions keep every row.
+struct HeardKeep {
+  std::function<bool(std::string_view call, int64_t lastHeard)> station;
+  std::function<bool(std::string_view callA, std::string_view callB, int64_t lastHeard)> link;
 };
 
 // The database's place when --db does not name one: hopheard.db in the data directory.
@@ -53,6 +66,7 @@ bool IsHeardCall(std::string_view call);
 // page 437 for the messages. A database that is missing, cannot be read, or holds another
 // schema than kHeardSchemaVersion throws ProgramExit kHeardDatabaseStatus with a message
 // ("Datenbank NAME fehlt: ..."), to which the caller puts its name in front.
-HeardDatabase ReadHeardDatabase(const std::string& path, const std::string& displayName);
+HeardDatabase ReadHeardDatabase(const std::string& path, const std::string& displayName,
+                                const HeardKeep& keep = {});
 
 }  // namespace hop

@@ -30,23 +30,22 @@ std::string Refusal(const std::string& path) {
 TEST(HeardReader, RefusesWhatIsNoDatabaseOfThisSchema) {
   TempDir dir;
   const std::string db = dir / "hopheard.db";
-  EXPECT_EQ(Refusal(db), "Datenbank " + db +
-                             " fehlt: hopheard --agw, --kiss oder --kiss-file legt sie an");
+  EXPECT_EQ(Refusal(db),
+            "Datenbank " + db + " fehlt: hopheard --agw, --kiss oder --kiss-file legt sie an");
   EXPECT_FALSE(test::FileExists(db));  // a reader never creates it
 
   EXPECT_EQ(Refusal(dir.path()), "Datenbank " + dir.path() + " ist keine Datei");
 
   test::WriteFile(db, "QQ0AA    ,1,OK,2612,DI,TH,TN,,,,,,\r\n");
-  EXPECT_EQ(Refusal(db),
-            "Datenbank " + db + " kann nicht gelesen werden: file is not a database");
+  EXPECT_EQ(Refusal(db), "Datenbank " + db + " kann nicht gelesen werden: file is not a database");
 
   std::remove(db.c_str());
   {
     HeardDbWriter w(db);
     w.Exec("DROP TABLE meta");
   }
-  EXPECT_EQ(Refusal(db), "Datenbank " + db +
-                             " hat nicht das Schema 1 von hopheard (keine Tabelle meta)");
+  EXPECT_EQ(Refusal(db),
+            "Datenbank " + db + " hat nicht das Schema 1 von hopheard (keine Tabelle meta)");
   {
     HeardDbWriter w(db);
     w.Exec("DELETE FROM meta");
@@ -70,8 +69,7 @@ TEST(HeardReader, TableOfAnotherShapeIsRefusedNotMisread) {
     w.Exec("CREATE TABLE link (a TEXT, b TEXT)");
   }
   std::string message = Refusal(db);
-  EXPECT_EQ(message.rfind("Datenbank " + db + " hat nicht das Schema von hopheard: ", 0),
-            0u)
+  EXPECT_EQ(message.rfind("Datenbank " + db + " hat nicht das Schema von hopheard: ", 0), 0u)
       << message;
 }
 
