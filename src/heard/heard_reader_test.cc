@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "common/program_exit.h"
 #include "hopheard_tell_fixture.h"
 #include "util/e2e.h"
@@ -137,6 +141,52 @@ TEST(HeardReader, SeesTheLastCommittedStateWhileTheWriterWorks) {
   HeardDatabase after = ReadHeardDatabase(db, db);
   EXPECT_EQ(after.stations.size(), 2u);
   EXPECT_EQ(after.links.size(), 1u);
+}
+
+// A writer commits, in one transaction each, a new station and its link to the one before, as
+// fast as it can; every read meanwhile succeeds (no "database is locked") and sees each link
+// with both of its stations, which a read of the two tables in two transactions would miss.
+TEST(HeardReader, ReadsOneStateWhileTheWriterCommits) {
+  TempDir dir;
+  const std::string db = dir / "hopheard.db";
+  {
+    HeardDbWriter w(db);
+    w.Station({"QQ0", std::nullopt, 1, 1, 1, 1});
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    HeardDbWriter w(db);
+    for (int i = 1; !stop && i < 100000; ++i) {
+      w.Exec("BEGIN IMMEDIATE");
+      std::string call = "QQ" + std::to_string(i), before = "QQ" + std::to_string(i - 1);
+      w.Station({call, std::nullopt, i, i, 1, i});
+      w.Link({std::min(call, before), std::max(call, before), i, i, 100, call});
+      w.Exec("COMMIT");
+      written = i;
+    }
+  });
+  struct Join {  // also when an assertion below ends the test early
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      thread.join();
+    }
+  } join{stop, writer};
+  int reads = 0, largest = 0;
+  while (reads < 200 || written < 50) {
+    HeardDatabase d = ReadHeardDatabase(db, db);
+    std::set<std::string> calls;
+    for (const HeardStation& s : d.stations) calls.insert(s.call);
+    for (const HeardLink& l : d.links)
+      ASSERT_TRUE(calls.count(l.callA) && calls.count(l.callB)) << l.callA << " " << l.callB;
+    ASSERT_EQ(d.links.size() + 1, d.stations.size());
+    largest = std::max(largest, static_cast<int>(d.links.size()));
+    if (++reads > 5000) break;  // the writer did not get going: fail below, never hang
+  }
+  EXPECT_GE(written, 50);
+  EXPECT_GT(largest, 0);
 }
 
 TEST(HeardReader, LeavesTheDatabaseAsItWas) {
