@@ -82,6 +82,7 @@ class HeardDbWriter {
  public:
   explicit HeardDbWriter(const std::string& path, bool wal = true) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open " + path);
+    sqlite3_busy_timeout(db_, 10000);  // as a writer beside readers waits
     if (wal) Exec("PRAGMA journal_mode=WAL");
     Exec(std::string(kHeardSchemaSql));
     Exec("INSERT OR REPLACE INTO meta VALUES ('schema', '" + std::to_string(kHeardSchemaVersion) +

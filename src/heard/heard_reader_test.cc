@@ -155,15 +155,20 @@ TEST(HeardReader, ReadsOneStateWhileTheWriterCommits) {
   }
   std::atomic<bool> stop{false};
   std::atomic<int> written{0};
+  std::string failed;
   std::thread writer([&] {
-    HeardDbWriter w(db);
-    for (int i = 1; !stop && i < 100000; ++i) {
-      w.Exec("BEGIN IMMEDIATE");
-      std::string call = "QQ" + std::to_string(i), before = "QQ" + std::to_string(i - 1);
-      w.Station({call, std::nullopt, i, i, 1, i});
-      w.Link({std::min(call, before), std::max(call, before), i, i, 100, call});
-      w.Exec("COMMIT");
-      written = i;
+    try {
+      HeardDbWriter w(db);
+      for (int i = 1; !stop && i < 100000; ++i) {
+        w.Exec("BEGIN IMMEDIATE");
+        std::string call = "QQ" + std::to_string(i), before = "QQ" + std::to_string(i - 1);
+        w.Station({call, std::nullopt, i, i, 1, i});
+        w.Link({std::min(call, before), std::max(call, before), i, i, 100, call});
+        w.Exec("COMMIT");
+        written = i;
+      }
+    } catch (const std::exception& e) {
+      failed = e.what();
     }
   });
   struct Join {  // also when an assertion below ends the test early
@@ -171,7 +176,7 @@ TEST(HeardReader, ReadsOneStateWhileTheWriterCommits) {
     std::thread& thread;
     ~Join() {
       stop = true;
-      thread.join();
+      if (thread.joinable()) thread.join();
     }
   } join{stop, writer};
   int reads = 0, largest = 0;
@@ -185,6 +190,9 @@ TEST(HeardReader, ReadsOneStateWhileTheWriterCommits) {
     largest = std::max(largest, static_cast<int>(d.links.size()));
     if (++reads > 5000) break;  // the writer did not get going: fail below, never hang
   }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(failed, "");
   EXPECT_GE(written, 50);
   EXPECT_GT(largest, 0);
 }
