@@ -9,6 +9,27 @@ namespace hop {
 
 namespace {
 
+// The report goes out in pieces as it is made: a report of many thousand lines is never held
+// whole, nor converted whole for the console.
+class Pieces {
+ public:
+  explicit Pieces(OutputSink& out) : out_(out) {}
+  ~Pieces() { Flush(); }
+  Pieces& operator+=(std::string_view text) {
+    text_ += text;
+    if (text_.size() >= 16384) Flush();
+    return *this;
+  }
+  void Flush() {
+    if (!text_.empty()) out_.Write(text_);
+    text_.clear();
+  }
+
+ private:
+  OutputSink& out_;
+  std::string text_;
+};
+
 std::string Tagged(std::string_view tag, const std::string& first, const std::string& second) {
   return FitText(tag, 11) + FitText(first, 10) + FitText(second, 10);
 }
@@ -27,7 +48,7 @@ int64_t Tally(const HeardComparison& c, std::string_view kind) {
   return -1;
 }
 
-void Head(const HeardComparison& c, std::string& r) {
+void Head(const HeardComparison& c, Pieces& r) {
   const TellSources& s = c.sources;
   r += "Bericht von hopheard vom " + DayTimeText(c.now) + ", Zeitraum " +
        Counted(c.days, "Tag", "Tage") + " (seit " + DayTimeText(c.since) + ")\n";
@@ -70,7 +91,7 @@ void Head(const HeardComparison& c, std::string& r) {
          "bergangen\n";
 }
 
-void ConfirmedSection(const HeardComparison& c, std::string& r) {
+void ConfirmedSection(const HeardComparison& c, Pieces& r) {
   r += "\nBest\x84tigte Links (geh\x94rt seit " + DayTimeText(c.since) +
        "): " + std::to_string(c.confirmed.size()) + "\n";
   for (const ConfirmedLink& l : c.confirmed)
@@ -78,7 +99,7 @@ void ConfirmedSection(const HeardComparison& c, std::string& r) {
          DayTimeText(l.heard.lastHeard) + "  " + Quality(l.heard) + "\n";
 }
 
-void QuietSection(const HeardComparison& c, std::string& r) {
+void QuietSection(const HeardComparison& c, Pieces& r) {
   r += "\nStill gewordene Links (nicht geh\x94rt seit " + DayTimeText(c.since) +
        ", beide Enden senden NODES): " + std::to_string(c.quiet.size()) + "\n";
   for (const QuietLink& l : c.quiet)
@@ -88,7 +109,7 @@ void QuietSection(const HeardComparison& c, std::string& r) {
        std::to_string(c.unjudged.size()) + "\n";
 }
 
-void NewSections(const HeardComparison& c, std::string& r) {
+void NewSections(const HeardComparison& c, Pieces& r) {
   r += "\nGeh\x94rte Links, die in der Linkliste fehlen: " + std::to_string(c.newLinks.size()) +
        "\n";
   for (const NewLink& l : c.newLinks) {
@@ -148,7 +169,13 @@ std::string ShownAlias(const std::string& alias) {
 }
 
 std::string ReportText(const HeardComparison& c) {
-  std::string r;
+  StringSink sink;
+  WriteReport(c, sink);
+  return sink.data;
+}
+
+void WriteReport(const HeardComparison& c, OutputSink& out) {
+  Pieces r(out);
   Head(c, r);
   ConfirmedSection(c, r);
   QuietSection(c, r);
@@ -159,7 +186,6 @@ std::string ReportText(const HeardComparison& c) {
        Counted(static_cast<int>(c.newLinks.size()), "neuer Link", "neue Links") + ", " +
        Counted(c.NewNodes(), "neuer Knoten", "neue Knoten") + ", " +
        Counted(c.OtherCalls(), "anderes Rufzeichen", "andere Rufzeichen") + "\n";
-  return r;
 }
 
 }  // namespace hop

@@ -4,10 +4,14 @@
 #pragma once
 #include <string>
 
+#include "common/console.h"
 #include "heard/heard_compare.h"
 
 namespace hop {
 
+// Writes the report to out in pieces of some kilobytes.
+void WriteReport(const HeardComparison& c, OutputSink& out);
+// The same as one text.
 std::string ReportText(const HeardComparison& c);
 
 // The two-letter written status of a link ("OK", "TE", ...).

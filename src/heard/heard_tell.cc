@@ -82,7 +82,7 @@ std::string Written(const std::string& name, const ProposalCounts& n) {
 
 int TellReport(const TellRequest& request, OutputSink& out) {
   return Telling(out, [&] {
-    out.Write(ReportText(Compare(request)));
+    WriteReport(Compare(request), out);
     return 0;
   });
 }
