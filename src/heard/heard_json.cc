@@ -19,14 +19,46 @@ Json Calls(const std::vector<std::string>& calls) {
   return list;
 }
 
-Json Listed(const ListedConnection& l, Json more) {
-  Json j{{"a", l.callA}, {"b", l.callB}, {"status", LinkStatusCode(l.status)}};
-  j["stand"] = l.stand;
-  for (auto& [key, value] : more.items()) j[key] = value;
-  return j;
+Json Listed(const ListedConnection& l) {
+  return Json{
+      {"a", l.callA}, {"b", l.callB}, {"status", LinkStatusCode(l.status)}, {"stand", l.stand}};
 }
 
 Json Reporter(const HeardLink& l) { return l.reporter.empty() ? Json(nullptr) : Json(l.reporter); }
+
+// The object is written member by member, each array element by element on a line of its own:
+// a database of many thousand links never stands in memory as one tree of JSON values.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) { out_ = "{\n"; }
+  void Member(const char* key, const Json& value) {
+    Key(key);
+    out_ += value.dump();
+  }
+  template <typename Items, typename F>
+  void Array(const char* key, const Items& items, F element) {
+    Key(key);
+    out_ += "[";
+    bool first = true;
+    for (const auto& item : items) {
+      std::optional<Json> e = element(item);
+      if (!e) continue;
+      out_ += first ? "\n  " : ",\n  ";
+      out_ += e->dump();
+      first = false;
+    }
+    out_ += first ? "]" : "\n ]";
+  }
+  void End() { out_ += "\n}\n"; }
+
+ private:
+  void Key(const char* key) {
+    out_ += members_++ == 0 ? " " : ",\n ";
+    out_ += Json(key).dump() + ": ";
+  }
+  std::string& out_;
+  int members_ = 0;
+};
 
 }  // namespace
 
@@ -35,63 +67,72 @@ std::string ReportJson(const HeardComparison& c) {
   const TellSources& s = c.sources;
   Json tally = Json::object();
   for (const auto& [kind, n] : s.tally) tally[utf8.FromCp437(kind)] = n;
-  Json j;
-  j["now"] = c.now;
-  j["days"] = c.days;
-  j["since"] = c.since;
-  j["database"] = {{"path", utf8.FromCp437(s.database)},
-                   {"stations", s.heardStations},
-                   {"links", s.heardLinks},
-                   {"firstHeard", Time(s.firstHeard)},
-                   {"lastHeard", Time(s.lastHeard)},
-                   {"skippedRows", s.skippedRows},
-                   {"tally", tally}};
-  j["lists"] = {{"stationList", utf8.FromCp437(s.stationList)},
-                {"linkList", utf8.FromCp437(s.linkList)},
-                {"entries", s.entries},
-                {"connections", s.connections},
-                {"orderWarnings", s.orderWarnings}};
-  Json confirmed = Json::array();
-  for (const ConfirmedLink& l : c.confirmed)
-    confirmed.push_back(Listed(l.listed, {{"lastHeard", l.heard.lastHeard},
-                                          {"quality", l.heard.quality},
-                                          {"reporter", Reporter(l.heard)}}));
-  j["confirmed"] = confirmed;
-  Json quiet = Json::array();
-  for (const QuietLink& l : c.quiet)
-    quiet.push_back(Listed(l.listed, {{"lastHeard", Time(l.lastHeard)}}));
-  j["quiet"] = quiet;
-  j["unjudged"] = c.unjudged.size();
-  Json newLinks = Json::array();
-  for (const NewLink& l : c.newLinks)
-    newLinks.push_back({{"a", l.heard.callA},
-                        {"b", l.heard.callB},
-                        {"firstHeard", l.heard.firstHeard},
-                        {"lastHeard", l.heard.lastHeard},
-                        {"quality", l.heard.quality},
-                        {"reporter", Reporter(l.heard)},
-                        {"aListed", l.aListed},
-                        {"bListed", l.bListed}});
-  j["newLinks"] = newLinks;
-  Json newNodes = Json::array(), otherCalls = Json::array();
-  for (const UnlistedCall& u : c.newCalls) {
+  std::string out;
+  Writer w(out);
+  w.Member("now", c.now);
+  w.Member("days", c.days);
+  w.Member("since", c.since);
+  w.Member("database", {{"path", utf8.FromCp437(s.database)},
+                        {"stations", s.heardStations},
+                        {"links", s.heardLinks},
+                        {"firstHeard", Time(s.firstHeard)},
+                        {"lastHeard", Time(s.lastHeard)},
+                        {"skippedRows", s.skippedRows},
+                        {"tally", tally}});
+  w.Member("lists", {{"stationList", utf8.FromCp437(s.stationList)},
+                     {"linkList", utf8.FromCp437(s.linkList)},
+                     {"entries", s.entries},
+                     {"connections", s.connections},
+                     {"orderWarnings", s.orderWarnings}});
+  w.Array("confirmed", c.confirmed, [](const ConfirmedLink& l) -> std::optional<Json> {
+    Json j = Listed(l.listed);
+    j["lastHeard"] = l.heard.lastHeard;
+    j["quality"] = l.heard.quality;
+    j["reporter"] = Reporter(l.heard);
+    return j;
+  });
+  w.Array("quiet", c.quiet, [](const QuietLink& l) -> std::optional<Json> {
+    Json j = Listed(l.listed);
+    j["lastHeard"] = Time(l.lastHeard);
+    return j;
+  });
+  w.Member("unjudged", c.unjudged.size());
+  w.Array("newLinks", c.newLinks, [](const NewLink& l) -> std::optional<Json> {
+    return Json{{"a", l.heard.callA},
+                {"b", l.heard.callB},
+                {"firstHeard", l.heard.firstHeard},
+                {"lastHeard", l.heard.lastHeard},
+                {"quality", l.heard.quality},
+                {"reporter", Reporter(l.heard)},
+                {"aListed", l.aListed},
+                {"bListed", l.bListed}};
+  });
+  auto call = [](const UnlistedCall& u) {
     const HeardStation& h = u.heard;
-    Json call{{"call", h.call}};
-    if (u.node) call["alias"] = h.alias ? Json(ShownAlias(*h.alias)) : Json(nullptr);
-    call["firstHeard"] = h.firstHeard;
-    call["lastHeard"] = h.lastHeard;
-    call["frames"] = h.frames;
-    if (u.node) call["lastNodes"] = Time(h.lastNodes);
-    call["sameBaseCall"] = Calls(u.sameBaseCall);
-    (u.node ? newNodes : otherCalls).push_back(call);
-  }
-  j["newNodes"] = newNodes;
-  j["otherCalls"] = otherCalls;
-  j["older"] = {{"links", c.olderLinks}, {"calls", c.olderCalls}};
-  j["summary"] = {{"confirmed", c.confirmed.size()}, {"quiet", c.quiet.size()},
-                  {"unjudged", c.unjudged.size()},   {"newLinks", c.newLinks.size()},
-                  {"newNodes", c.NewNodes()},        {"otherCalls", c.OtherCalls()}};
-  return j.dump(1) + "\n";
+    Json j{{"call", h.call}};
+    if (u.node) j["alias"] = h.alias ? Json(ShownAlias(*h.alias)) : Json(nullptr);
+    j["firstHeard"] = h.firstHeard;
+    j["lastHeard"] = h.lastHeard;
+    j["frames"] = h.frames;
+    if (u.node) j["lastNodes"] = Time(h.lastNodes);
+    j["sameBaseCall"] = Calls(u.sameBaseCall);
+    return j;
+  };
+  w.Array("newNodes", c.newCalls, [&](const UnlistedCall& u) -> std::optional<Json> {
+    return u.node ? std::optional<Json>(call(u)) : std::nullopt;
+  });
+  w.Array("otherCalls", c.newCalls, [&](const UnlistedCall& u) -> std::optional<Json> {
+    return u.node ? std::nullopt : std::optional<Json>(call(u));
+  });
+  w.Member("older", {{"links", c.olderLinks}, {"calls", c.olderCalls}});
+  w.Member("summary", {{"confirmed", c.confirmed.size()},
+                       {"quiet", c.quiet.size()},
+                       {"unjudged", c.unjudged.size()},
+                       {"newLinks", c.newLinks.size()},
+                       {"newNodes", c.NewNodes()},
+                       {"otherCalls", c.OtherCalls()}});
+  w.End();
+  return out;
 }
 
 }  // namespace hop
