@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -137,7 +138,7 @@ TEST_F(TellTest, ProposalDoesWhatItsCommentsSayWhenHopbuildAppliesIt) {
   StringSink out;
   TellRequest request = Request('D');
   request.updatePath = "vorschlag.upd";  // relative to the data directory, where hopbuild runs
-  std::string cwd = get_current_dir_name();
+  std::string cwd = std::filesystem::current_path().string();
   ASSERT_EQ(chdir(net.data.path().c_str()), 0);
   int status = TellUpdate(request, out);
   ASSERT_EQ(chdir(cwd.c_str()), 0);
