@@ -4,6 +4,7 @@
 
 #include "builder/check_findings.h"
 #include "common/codes.h"
+#include "common/cp437.h"
 #include "heard/heard_dates.h"
 #include "heard/heard_report.h"
 
@@ -164,6 +165,9 @@ class Proposal {
 
 std::string ProposalText(const HeardComparison& c, std::optional<char> quietStatus,
                          const std::string& fileName, ProposalCounts* counts) {
+  // The update run reads the letter upper-cased; so is it compared here.
+  if (quietStatus)
+    quietStatus = static_cast<char>(UpcaseChar(static_cast<unsigned char>(*quietStatus)));
   ProposalCounts n;
   std::string text = Proposal(c, quietStatus).Text(fileName, n);
   if (counts) *counts = n;

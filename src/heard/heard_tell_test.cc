@@ -130,6 +130,10 @@ TEST_F(TellTest, ProposalWithAQuietStatusChangesOnlyWhatIsNotSoAlready) {
                           name + "\n");
   EXPECT_EQ(ReadFile(name), test::TellProposalHead(net.data.path(), name) +
                                 test::kTellProposalBody + test::kTellProposalQuietD);
+  // The letter in lower case means what the update run makes of it.
+  ASSERT_EQ(TellUpdate(Request('d'), out), 0) << out.data;
+  EXPECT_EQ(ReadFile(name), test::TellProposalHead(net.data.path(), name) +
+                                test::kTellProposalBody + test::kTellProposalQuietD);
 }
 
 // The dry run names what each update line does in the words its comment begins with; the real
