@@ -165,7 +165,7 @@ class Proposal {
 
 std::string ProposalText(const HeardComparison& c, std::optional<char> quietStatus,
                          const std::string& fileName, ProposalCounts* counts) {
-  // The update run reads the letter upper-cased; so is it compared here.
+  // Written in upper case, as the update run reads it (and as the comments name it).
   if (quietStatus)
     quietStatus = static_cast<char>(UpcaseChar(static_cast<unsigned char>(*quietStatus)));
   ProposalCounts n;
