@@ -46,7 +46,9 @@ TEST(Demo, AFailedStepFailsTheDemo) {
   RunResult r = RunDemo(build);
   EXPECT_NE(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\n(demo step failed: map)\n"), std::string::npos) << r.out;
-  EXPECT_TRUE(r.out.ends_with("\n=== Failed steps ===\n  map\n")) << r.out;
+  // The heard step draws its map with hopmap too.
+  std::string failed = FileExists(Binary("hopheard")) ? "  map\n  heard\n" : "  map\n";
+  EXPECT_TRUE(r.out.ends_with("\n=== Failed steps ===\n" + failed)) << r.out;
 }
 
 }  // namespace
