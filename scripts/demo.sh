@@ -69,6 +69,13 @@ bash "$ROOT"/scripts/demo_host.sh "$BUILD_DIR" "$DEMO" || failed "resident mode"
 
 step "hopmap: the map of the sample network"
 sh "$ROOT"/scripts/demo_map.sh "$BUILD_DIR" "$BUILD_DIR/demo-karte" || failed "map"
+
+step "hopheard: a capture of NODES broadcasts, its report, the proposed update file and the map"
+if [ -x "$BUILD_DIR"/hopheard ]; then
+  sh "$ROOT"/scripts/demo_heard.sh "$BUILD_DIR" "$BUILD_DIR/demo-heard" || failed "heard"
+else
+  echo "(hopheard is not built: step left out)"
+fi
 # ===== End of the demo steps =====================================================================
 
 if [ -n "$FAILED" ]; then

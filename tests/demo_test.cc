@@ -14,8 +14,9 @@ namespace {
 // A build folder of its own for the demo (it writes demo/ and demo-karte/ into it): the built
 // programs linked in, `broken` replaced by a program that fails.
 void LinkPrograms(const TempDir& build, const std::string& broken = "") {
-  for (const char* p : {"hopbuild", "hopwatch", "hophost", "hopmap"}) {
+  for (const char* p : {"hopbuild", "hopwatch", "hophost", "hopmap", "hopheard"}) {
     std::string to = build / p;
+    if (p != broken && !FileExists(Binary(p))) continue;  // a program not built yet
     if (p == broken) {
       WriteFile(to, "#!/bin/sh\necho \"$0: kaputt\" >&2\nexit 1\n");
       ASSERT_EQ(chmod(to.c_str(), 0755), 0);
@@ -45,7 +46,9 @@ TEST(Demo, AFailedStepFailsTheDemo) {
   RunResult r = RunDemo(build);
   EXPECT_NE(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\n(demo step failed: map)\n"), std::string::npos) << r.out;
-  EXPECT_TRUE(r.out.ends_with("\n=== Failed steps ===\n  map\n")) << r.out;
+  // The heard step draws its map with hopmap too.
+  std::string failed = FileExists(Binary("hopheard")) ? "  map\n  heard\n" : "  map\n";
+  EXPECT_TRUE(r.out.ends_with("\n=== Failed steps ===\n" + failed)) << r.out;
 }
 
 }  // namespace

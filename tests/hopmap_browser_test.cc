@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "hopheard_tell_fixture.h"
 #include "hopmap_fixture.h"
 #include "util/e2e.h"
 
@@ -609,6 +611,83 @@ TEST_F(HopmapBrowserTest, LegendSwitchAndCaptionAtASmallWindow) {
   EXPECT_EQ(on, "inline");
   EXPECT_EQ(pieces, 19);  // ten calls and nine link symbols
   EXPECT_EQ(broken, 0);
+}
+
+// With --heard the page draws what was heard as its legend says: the new link dashed in blue
+// along its whole length at its width on the screen, the confirmed band green; seen in the
+// screenshot as well as in the styles the page computes.
+TEST_F(HopmapBrowserTest, HeardLinksAreDrawnAsTheLegendSays) {
+#ifdef HOP_HAVE_PNG
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  {
+    HeardDbWriter w(net_.data / "hopheard.db");
+    for (const char* call : {"QQ0AA", "QQ0BB", "QQ3FF"})
+      w.Station({call, std::nullopt, now - 86400, now - 600, 5, now - 600});
+    w.Link({"QQ0AA", "QQ0BB", now - 86400, now - 3600, 200, "QQ0BB"});
+    w.Link({"QQ0BB", "QQ3FF", now - 86400, now - 3600, 150, "QQ3FF"});
+  }
+  RunResult map = net_.Map({"--heard", "--html", "karte.html"});
+  ASSERT_EQ(map.status, 0) << map.out;
+  const std::string window = "1400,1000";
+  const std::string probe = AtTheScreenshotsSize(window) + R"JS(
+    var svg = document.querySelector('#karte svg'), m = svg.getScreenCTM();
+    function at(x, y) {
+      var p = svg.createSVGPoint();
+      p.x = x;
+      p.y = y;
+      p = p.matrixTransform(m);
+      return p.x.toFixed(1) + ' ' + p.y.toFixed(1);
+    }
+    svg.querySelectorAll('g.gehoert line').forEach(function (l) {
+      var s = getComputedStyle(l);
+      lines.push(l.getAttribute('class') + ' ' + l.getAttribute('data-from') + '-' +
+                 l.getAttribute('data-to') + ' ' + at(+l.getAttribute('x1'), +l.getAttribute('y1')) +
+                 ' ' + at(+l.getAttribute('x2'), +l.getAttribute('y2')) + ' ' +
+                 s.stroke.replace(/ /g, '') + ' ' + s.strokeWidth + ' ' +
+                 s.strokeDasharray.replace(/ /g, '') + ' ' + s.vectorEffect);
+    });
+  )JS";
+  std::istringstream in(Probe("karte.html", probe, "--window-size=" + window));
+  struct Drawn {
+    std::string link;
+    double x1, y1, x2, y2;
+    std::string stroke, width, dash, effect;
+  };
+  std::map<std::string, Drawn> drawn;
+  std::string cls;
+  Drawn d;
+  while (in >> cls >> d.link >> d.x1 >> d.y1 >> d.x2 >> d.y2 >> d.stroke >> d.width >> d.dash >>
+         d.effect)
+    drawn[cls] = d;
+  ASSERT_EQ(drawn.count("neu"), 1u);
+  ASSERT_EQ(drawn.count("bestaetigt"), 1u);
+  EXPECT_EQ(drawn["neu"].link, "QQ0BB-QQ3FF");
+  EXPECT_EQ(drawn["neu"].stroke, "rgb(10,108,255)");
+  EXPECT_EQ(drawn["neu"].width, "2.5px");
+  EXPECT_EQ(drawn["neu"].dash, "8px,5px");
+  EXPECT_EQ(drawn["neu"].effect, "non-scaling-stroke");
+  EXPECT_EQ(drawn["bestaetigt"].link, "QQ0AA-QQ0BB");
+  EXPECT_EQ(drawn["bestaetigt"].stroke, "rgb(34,197,94)");
+
+  std::string shot = net_.work / "karte.png";
+  RunResult r = Browser({"--window-size=" + window, "--screenshot=" + shot},
+                        "file://" + net_.work / "karte.html");
+  Image image;
+  ASSERT_TRUE(ReadPng(shot, image)) << "no screenshot: " << r.status << "\n" << r.err;
+  // Dashes of 8 and gaps of 5 pixels: about six tenths of the points along it are blue.
+  const Drawn& n = drawn["neu"];
+  int blue = 0, points = 60;
+  for (int k = 0; k < points; ++k) {
+    double t = 0.15 + 0.7 * k / (points - 1);
+    Rgb seen{-1, -1, -1};
+    blue += ColourNear(image, n.x1 + t * (n.x2 - n.x1), n.y1 + t * (n.y2 - n.y1),
+                       {0x0a, 0x6c, 0xff}, &seen)
+                ? 1
+                : 0;
+  }
+  EXPECT_GE(blue, points * 4 / 10);
+  EXPECT_LE(blue, points * 9 / 10) << "a dashed line has its gaps";
+#endif
 }
 
 }  // namespace

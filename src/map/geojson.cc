@@ -5,6 +5,7 @@
 
 #include "common/codes.h"
 #include "common/console.h"
+#include "map/heard_marks.h"
 
 namespace hop {
 
@@ -74,6 +75,46 @@ class Writer {
     return p;
   }
 
+  // hopmap --heard: a LineString per new link between two stations with a position, the others
+  // and the new nodes in the collection's properties, with the counts.
+  void Heard(const MapNetwork& n, const MapHeard& h, Json& collection) const {
+    Json linksNotDrawn = Json::array(), nodes = Json::array();
+    for (const MapHeardLink& l : h.newLinks) {
+      Json p{{"kind", "heardLink"},
+             {"from", Text(l.callA)},
+             {"to", Text(l.callB)},
+             {"lastHeard", l.lastHeard},
+             {"quality", l.quality}};
+      if (!h.Drawn(l, n.stations)) {
+        linksNotDrawn.push_back(p);
+        continue;
+      }
+      const MapStation& a = n.stations[l.a];
+      const MapStation& b = n.stations[l.b];
+      collection["features"].push_back(
+          Json{{"type", "Feature"},
+               {"geometry",
+                {{"type", "LineString"},
+                 {"coordinates", Json::array({Coordinates(a), Coordinates(b)})}}},
+               {"properties", p}});
+    }
+    for (const MapHeardNode& node : h.newNodes)
+      nodes.push_back({{"call", Text(node.call)},
+                       {"alias", Text(node.alias)},
+                       {"lastHeard", node.lastHeard},
+                       {"broadcasts", node.broadcasts}});
+    Json& p = collection["properties"];
+    p["heard"] = {{"days", h.days},
+                  {"since", h.since},
+                  {"confirmed", h.confirmed},
+                  {"quiet", h.quiet},
+                  {"unjudged", h.unjudged},
+                  {"newLinks", h.newLinks.size()},
+                  {"newNodes", h.newNodes.size()}};
+    p["heardLinksWithoutPosition"] = linksNotDrawn;
+    p["heardNodesWithoutPosition"] = nodes;
+  }
+
  private:
   ConsoleCharset utf8_;
 };
@@ -96,11 +137,16 @@ std::string NetworkToGeoJson(const MapNetwork& network, const WeakPoints& weak) 
     else
       withoutLocator.push_back(w.Text(s.call));
   }
+  const MapHeard* heard = network.heard ? &*network.heard : nullptr;
   for (size_t i = 0; i < network.links.size(); ++i) {
     const MapLink& l = network.links[i];
     const MapStation& a = network.stations[l.a];
     const MapStation& b = network.stations[l.b];
     Json p = w.LinkProperties(network, l, weak.bridge[i]);
+    if (heard) {
+      p["heard"] = HeardStateKey(heard->state[i]);
+      p["lastHeard"] = heard->lastHeard[i] ? Json(*heard->lastHeard[i]) : Json(nullptr);
+    }
     if (!a.hasPosition || !b.hasPosition) {
       linksNotDrawn.push_back(p);
       continue;
@@ -129,6 +175,7 @@ std::string NetworkToGeoJson(const MapNetwork& network, const WeakPoints& weak) 
                     {"connectionsWithoutPosition", linksNotDrawn},
                     {"components", components}}},
                   {"features", features}};
+  if (heard) w.Heard(network, *heard, collection);
   return collection.dump(1) + "\n";
 }
 

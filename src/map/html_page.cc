@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "builder/check_findings.h"
 #include "common/console.h"
+#include "map/heard_marks.h"
 #include "map/route_caption.h"
 
 namespace hop {
@@ -42,6 +44,8 @@ pre{font-family:"DejaVu Sans Mono","Liberation Mono",monospace;font-size:11px;
 #legende svg{flex:none}
 #schalter{display:flex;align-items:center;gap:6px;margin:4px 0;font-weight:bold}
 #legende .quelle{color:#606060;margin-top:6px}
+#gehoert h2{font-size:14px;margin:10px 0 4px}
+#gehoert ul{margin:4px 0;padding-left:18px}
 )CSS";
 
 const char kScript[] = R"JS(
@@ -515,11 +519,42 @@ std::string WeakSwitch(const WeakPoints& weak, bool showWeak) {
          "</label>\n";
 }
 
-std::string Legend(const MapRoute* route, bool base) {
+// What --heard adds beside the map: the counts, and the heard nodes and links that the lists
+// lack and the map cannot draw (no position), by name.
+std::string HeardPanel(const MapNetwork& n) {
+  const MapHeard& h = *n.heard;
+  std::string html = "<section id=\"gehoert\">\n<h2>Geh\xC3\xB6rt in den letzten " +
+                     std::to_string(h.days) + " Tagen</h2>\n<p>";
+  html += std::to_string(h.confirmed) + " best\xC3\xA4tigt, " + std::to_string(h.quiet) +
+          " still, " + std::to_string(h.unjudged) + " nicht beurteilbar; " +
+          Counted(static_cast<int>(h.newLinks.size()), "neuer Link", "neue Links") + ", " +
+          Counted(static_cast<int>(h.newNodes.size()), "neuer Knoten", "neue Knoten") + "</p>\n";
+  std::string items;
+  for (const MapHeardNode& node : h.newNodes)
+    items += "<li data-call=\"" + XmlText(node.call) + "\">Knoten " + XmlText(node.call) +
+             (node.alias.empty() ? "" : " (Alias " + XmlText(node.alias) + ")") + "</li>\n";
+  for (const MapHeardLink& l : h.newLinks) {
+    if (h.Drawn(l, n.stations)) continue;
+    items += "<li data-from=\"" + XmlText(l.callA) + "\" data-to=\"" + XmlText(l.callB) +
+             "\">Link <span class=\"nb\">" + XmlText(l.callA) + " \xE2\x80\x93 " +
+             XmlText(l.callB) + "</span></li>\n";
+  }
+  if (!items.empty())
+    html +=
+        "<p>Neu geh\xC3\xB6rt, ohne Position nicht auf der Karte:</p>\n<ul>\n" + items + "</ul>\n";
+  return html + "</section>\n";
+}
+
+std::string Legend(const MapNetwork& n, const MapRoute* route, bool base) {
   std::string html =
       "<details id=\"legende\" open><summary>Legende</summary>\n<div class=\"spalten\">\n<div>\n";
   for (int i : {0, 2, 5, 1, 3, 4}) html += LegendLine(LinkStyleFor(i), "k" + std::to_string(i));
   if (route != nullptr) html += LegendLine(LinkStyle{"Route", kRouteColor, 6, ""}, "route");
+  if (n.heard) {
+    html += LegendLine(LinkStyle{"geh\x94rt, best\x84tigt", "", 0, ""}, "bestaetigt");
+    html += LegendLine(LinkStyle{"still geworden", "", 0, ""}, "still");
+    html += LegendLine(LinkStyle{"neu geh\x94rt", "", 0, ""}, "neu");
+  }
   if (base) {
     html += LegendSymbol("<rect x=\"-15\" y=\"-6\" width=\"30\" height=\"12\" fill=\"" +
                              std::string(kLandColor) + "\" stroke=\"#8fa9bf\"/>",
@@ -615,7 +650,8 @@ std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const M
       "<pre id=\"bericht\">Eine Station zeigen: mit der Maus darauf zeigen, anklicken oder "
       "ihr Call suchen.</pre>\n";
   if (route != nullptr) page += "<pre id=\"route\">" + RouteReportHtml(route->report) + "</pre>\n";
-  page += Legend(route, base);
+  if (network.heard) page += HeardPanel(network);
+  page += Legend(network, route, base);
   page +=
       "<p class=\"hilfe\">Verschieben: ziehen oder Pfeiltasten. Zoomen: Mausrad oder + und -. "
       "Ganze Karte: 0.</p>\n</aside>\n<script type=\"application/json\" id=\"berichte\">";

@@ -119,6 +119,12 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
       ++i;
       continue;
     }
+    if (word == "--heard") {
+      if (o.heard) return fail("--heard ist doppelt angegeben.");
+      o.heard = true;
+      ++i;
+      continue;
+    }
     std::string name = word, value;
     bool inlineValue = false;
     size_t eq = word.find('=');
@@ -131,7 +137,8 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
     if (name == "--geojson") file = &o.geojson;
     if (name == "--svg") file = &o.svg;
     if (name == "--html") file = &o.html;
-    bool setting = name == "--size" || name == "--region" || name == "--prefix";
+    if (name == "--db") file = &o.db;
+    bool setting = name == "--size" || name == "--region" || name == "--prefix" || name == "--days";
     if (file == nullptr && !setting) {
       if (StartsWith(word, "-")) return fail("unbekannte Option " + shown);
       return fail("unerwartetes Wort " + shown);
@@ -140,6 +147,7 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
     bool given = file != nullptr      ? file->has_value()
                  : name == "--size"   ? o.size.has_value()
                  : name == "--region" ? o.region.has_value()
+                 : name == "--days"   ? o.days.has_value()
                                       : o.prefix.has_value();
     if (given) return fail(optionShown + " ist doppelt angegeben.");
     const char* needs = file != nullptr      ? " braucht einen Dateinamen."
@@ -148,7 +156,9 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
     if (!inlineValue) {
       if (i + 1 >= raw.size() || StartsWith(raw[i + 1], "--")) {
         if (needs == nullptr)
-          needs = name == "--size" ? " braucht BREITExH\x99HE." : " braucht LAT1,LON1,LAT2,LON2.";
+          needs = name == "--size"   ? " braucht BREITExH\x99HE."
+                  : name == "--days" ? " braucht eine Zahl von 1 bis 3650."
+                                     : " braucht LAT1,LON1,LAT2,LON2.";
         return fail(optionShown + needs);
       }
       value = raw[++i];
@@ -161,6 +171,11 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
       std::string error = ParseSize(value, size);
       if (!error.empty()) return fail(error);
       o.size = size;
+    } else if (name == "--days") {
+      int days = 0;
+      if (!ParseBounded(value, 1, 3650, days))
+        return fail("--days braucht eine Zahl von 1 bis 3650.");
+      o.days = days;
     } else if (name == "--region") {
       MapRegion region;
       std::string error = ParseRegion(value, region);
@@ -176,6 +191,8 @@ ParsedMapOptions ParseMapOptions(const MapArgs& args) {
     }
     ++i;
   }
+  if ((o.db || o.days) && !o.heard)
+    return fail(std::string(o.db ? "--db" : "--days") + " gilt nur mit --heard.");
   const std::optional<std::string>* outputs[] = {&o.html, &o.svg, &o.geojson};
   for (int a = 0; a < 3; ++a)
     for (int b = a + 1; b < 3; ++b)
@@ -191,6 +208,7 @@ std::string MapHelpText() {
          "Aufruf: hopmap [--geojson DATEI] [--svg DATEI] [--html DATEI]\n"
          "              [--size BREITExH\x99HE] [--region LAT1,LON1,LAT2,LON2] [--prefix P]\n"
          "              [--route START ZIEL [ITEM...]] [--weak-points]\n"
+         "              [--heard [--db DATEI] [--days N]]\n"
          "\n"
          "Liest die Daten wie HOPWATCH (DIGIDATA, SPDIR, Programmverzeichnis, aktuelles\n"
          "Verzeichnis) und schreibt die Karte des Netzes. Ohne Ausgabe-Option entsteht\n"
@@ -219,6 +237,13 @@ std::string MapHelpText() {
          "                   Stationen und Br\x81"
          "cken; SVG-Karte und Web-Seite zeigen\n"
          "                   sie an. Allein angegeben schreibt es keine Datei.\n"
+         "  --heard          zeigt, was HOPHEARD geh\x94rt hat: best\x84tigte und still\n"
+         "                   gewordene Links der Liste, neu geh\x94rte Links (gestrichelt)\n"
+         "                   und, neben der Karte, neu geh\x94rte Knoten ohne Position\n"
+         "  --db DATEI       die Datenbank von HOPHEARD (sonst hopheard.db im\n"
+         "                   Datenverzeichnis)\n"
+         "  --days N         geh\x94rt hei\xE1t: in den letzten N Tagen (1 bis 3650;\n"
+         "                   ohne die Option 30)\n"
          "  --help           zeigt diese Hilfe\n"
          "  --version        zeigt die Version\n"
          "\n"
@@ -231,7 +256,8 @@ std::string MapHelpText() {
          "\n"
          "Exit-Status: 0 fertig; 1 Hopwatch.STN, 2 Hopwatch.LNK nicht gefunden;\n"
          "3 Aufruf fehlerhaft; 4 Hopwatch.FST fehlt, ist nicht aktuell oder besch\x84"
-         "digt;\n"
+         "digt,\n"
+         "oder die Datenbank von HOPHEARD fehlt oder ist keine (mit --heard);\n"
          "bei einem Fehler beim Lesen oder Schreiben die Fehlernummer des Systems.\n";
 }
 

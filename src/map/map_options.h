@@ -32,6 +32,10 @@ struct MapOptions {
   bool route = false;
   std::string routeStart, routeDestination;  // code page 437
   std::vector<std::string> routeItems;
+  // --heard: the heard database's findings marked on the map; --db and --days as in hopheard.
+  bool heard = false;
+  std::optional<std::string> db;  // file name as given; else hopheard.db in the data directory
+  std::optional<int> days;        // 1 to 3650; 30 when not given
 };
 
 struct ParsedMapOptions {
@@ -41,7 +45,8 @@ struct ParsedMapOptions {
 
 // Options: --geojson FILE, --svg FILE, --html FILE, --size WIDTHxHEIGHT, --region
 // LAT1,LON1,LAT2,LON2, --prefix P (each also as --name=VALUE), --route START DEST [ITEM...] (the
-// items run up to the next word beginning with "--"), --weak-points, --help. Without an output
+// items run up to the next word beginning with "--"), --weak-points, --heard with --db FILE and
+// --days N, --help. Without an output
 // option the page goes to hopwatch-karte.html, unless --weak-points asks for the text alone.
 ParsedMapOptions ParseMapOptions(const MapArgs& args);
 

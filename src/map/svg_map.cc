@@ -9,6 +9,7 @@
 
 #include "common/codes.h"
 #include "common/console.h"
+#include "map/heard_marks.h"
 #include "map/label_placement.h"
 #include "map/route_caption.h"
 
@@ -26,6 +27,12 @@ constexpr double kMarkerRadius = 6;
 constexpr double kCaptionLine = 15;
 constexpr double kLegendHeight = 195;
 constexpr double kCaptionCharWidth = 7.2;  // 0.6 em of the caption's 12 pixels
+constexpr double kLegendCharWidth = 6;     // 0.6 em of the legend's 10 pixels
+constexpr double kHeardLine = 14;
+
+const char kConfirmedColor[] = "#22c55e";
+const char kQuietColor[] = "#d0006f";
+const char kNewLinkColor[] = "#0a6cff";
 
 const LinkStyle kLinkStyles[] = {
     {"in Betrieb", "#1a7f37", 2, ""},   {"geplant", "#8c8c8c", 1.5, "7 5"},
@@ -134,6 +141,7 @@ class SvgBuilder {
       // The caption wraps at the picture's width; the map takes what the footer leaves.
       width_ = o_.size->first;
       caption = Wrapped(caption, width_);
+      heardLines_ = HeardLines(width_);
       double mapH = std::max(100.0, o_.size->second - Footer(caption.size()));
       p_ = FitProjection(points, width_, mapH, kMargin, width_);
       p_.originY += (mapH - p_.height) / 2;
@@ -142,6 +150,7 @@ class SvgBuilder {
       p_ = FitProjection(points, kMaxMapWidth, kMaxMapHeight, kMargin, kMinWidth);
       width_ = p_.width;
       caption = Wrapped(caption, width_);
+      heardLines_ = HeardLines(width_);
     }
     mapHeight_ = p_.height;
     height_ = o_.forPage ? mapHeight_ : mapHeight_ + Footer(caption.size());
@@ -150,7 +159,9 @@ class SvgBuilder {
     BaseLayer();
     Graticule();
     if (o_.weak != nullptr) WeakLinks();
+    if (n_.heard) HeardBands();
     Links();
+    if (n_.heard) NewHeardLinks();
     if (route_ != nullptr) RouteLines();
     SpreadLegs();
     if (o_.weak != nullptr) WeakStations();
@@ -163,8 +174,30 @@ class SvgBuilder {
   }
 
  private:
-  static double Footer(size_t captionLines) {
-    return kLegendHeight + (captionLines == 0 ? 0 : 10 + kCaptionLine * captionLines);
+  double Footer(size_t captionLines) const {
+    return kLegendHeight + HeardHeight() +
+           (captionLines == 0 ? 0 : 10 + kCaptionLine * captionLines);
+  }
+  // The band below the legend that --heard adds: its head, the three marks, and the heard
+  // nodes and links that are not on the map.
+  double HeardHeight() const {
+    if (!n_.heard || o_.forPage) return 0;
+    return 44 + kHeardLine * static_cast<double>(heardLines_.size());
+  }
+  // "Nicht auf der Karte: ..." wrapped to the picture's width.
+  std::vector<std::string> HeardLines(double width) const {
+    if (!n_.heard || o_.forPage) return {};
+    const MapHeard& h = *n_.heard;
+    std::string nodes, links;
+    for (const MapHeardNode& node : h.newNodes) nodes += (nodes.empty() ? "" : ", ") + node.call;
+    for (const MapHeardLink& l : h.newLinks)
+      if (!h.Drawn(l, n_.stations)) links += (links.empty() ? "" : ", ") + l.callA + "/" + l.callB;
+    if (nodes.empty() && links.empty()) return {};
+    std::string text = "Neu geh\x94rt, nicht auf der Karte:";
+    if (!nodes.empty()) text += " Knoten " + nodes + (links.empty() ? "" : ";");
+    if (!links.empty()) text += " Links " + links;
+    size_t chars = static_cast<size_t>(std::max(20.0, (width - 40) / kLegendCharWidth));
+    return WrapCaptionLine(text, chars);
   }
 
   static std::vector<std::string> CaptionLines(const std::string& text) {
@@ -230,6 +263,13 @@ class SvgBuilder {
       out_ << ".land{fill:" << kLandColor << ";fill-rule:evenodd;stroke:#8fa9bf;stroke-width:0.8}\n"
            << ".grenze{fill:none;stroke:#b4a48c;stroke-width:0.8;stroke-dasharray:4 2}\n"
            << ".basis path{vector-effect:non-scaling-stroke;stroke-linejoin:round}\n";
+    if (n_.heard)
+      out_ << ".gehoert line{fill:none;vector-effect:non-scaling-stroke}\n"
+           << ".bestaetigt{stroke:" << kConfirmedColor
+           << ";stroke-width:9;stroke-opacity:0.45;stroke-linecap:round}\n"
+           << ".still{stroke:" << kQuietColor
+           << ";stroke-width:9;stroke-opacity:0.5;stroke-dasharray:3 4}\n"
+           << ".neu{stroke:" << kNewLinkColor << ";stroke-width:2.5;stroke-dasharray:8 5}\n";
     out_ << ".bein{stroke:#606060;stroke-width:1;vector-effect:non-scaling-stroke}\n"
          << ".ort{fill:#606060}\n";
     if (o_.weak != nullptr)
@@ -317,6 +357,40 @@ class SvgBuilder {
       if (!s.hasPosition || !o_.weak->critical[Index(s)]) continue;
       out_ << "<circle class=\"kritisch\" cx=\"" << Num(SymbolX(s)) << "\" cy=\"" << Num(SymbolY(s))
            << "\" r=\"11\" data-call=\"" << XmlText(s.call) << "\"/>\n";
+    }
+    out_ << "</g>\n";
+  }
+
+  // Bands under the listed connections: confirmed ones green, quiet ones dotted red.
+  void HeardBands() {
+    out_ << "<g class=\"gehoert\">\n";
+    for (size_t i = 0; i < n_.links.size(); ++i) {
+      const MapLink& l = n_.links[i];
+      const MapStation& a = n_.stations[l.a];
+      const MapStation& b = n_.stations[l.b];
+      HeardState heard = n_.heard->state[i];
+      if (!a.hasPosition || !b.hasPosition) continue;
+      if (heard != HeardState::kConfirmed && heard != HeardState::kQuiet) continue;
+      out_ << "<line class=\"" << (heard == HeardState::kConfirmed ? "bestaetigt" : "still")
+           << "\" x1=\"" << Num(X(a)) << "\" y1=\"" << Num(Y(a)) << "\" x2=\"" << Num(X(b))
+           << "\" y2=\"" << Num(Y(b)) << "\" data-from=\"" << XmlText(a.call) << "\" data-to=\""
+           << XmlText(b.call) << "\" data-heard=\"" << XmlText(HeardStateText(heard)) << "\"/>\n";
+    }
+    out_ << "</g>\n";
+  }
+
+  // Heard links that the link list lacks, dashed, where both ends have a position.
+  void NewHeardLinks() {
+    out_ << "<g class=\"gehoert\">\n";
+    const MapHeard& h = *n_.heard;
+    for (const MapHeardLink& l : h.newLinks) {
+      if (!h.Drawn(l, n_.stations)) continue;
+      const MapStation& a = n_.stations[l.a];
+      const MapStation& b = n_.stations[l.b];
+      out_ << "<line class=\"neu\" x1=\"" << Num(X(a)) << "\" y1=\"" << Num(Y(a)) << "\" x2=\""
+           << Num(X(b)) << "\" y2=\"" << Num(Y(b)) << "\" data-from=\"" << XmlText(a.call)
+           << "\" data-to=\"" << XmlText(b.call) << "\" data-heard=\"neu\" data-quality=\""
+           << l.quality << "\"/>\n";
     }
     out_ << "</g>\n";
   }
@@ -492,13 +566,42 @@ class SvgBuilder {
       out_ << "<text x=\"440\" y=\"" << Num(top + 162) << "\">Grundkarte: Natural Earth "
            << ScaleFor(*o_.base, p_.scale).name << "</text>\n";
     out_ << "</g>\n";
+    if (n_.heard) HeardLegend(mapHeight_ + kLegendHeight);
     if (caption.empty()) return;
     out_ << "<g class=\"caption\">\n";
-    double cy = mapHeight_ + kLegendHeight + kCaptionLine;
+    double cy = mapHeight_ + kLegendHeight + HeardHeight() + kCaptionLine;
     for (const std::string& line : caption) {
       out_ << "<text x=\"20\" y=\"" << Num(cy) << "\" xml:space=\"preserve\">" << XmlText(line)
            << "</text>\n";
       cy += kCaptionLine;
+    }
+    out_ << "</g>\n";
+  }
+
+  void HeardLegend(double top) {
+    const MapHeard& h = *n_.heard;
+    out_ << "<g class=\"legend\">\n<text class=\"head\" x=\"20\" y=\"" << Num(top)
+         << "\">Geh\xC3\xB6rt in den letzten " << h.days << " Tagen (hopheard)</text>\n"
+         << "<g class=\"gehoert\">\n";
+    struct Mark {
+      const char* cls;
+      std::string word;
+    } marks[] = {{"bestaetigt", "best\xC3\xA4tigt: " + std::to_string(h.confirmed)},
+                 {"still", "still: " + std::to_string(h.quiet)},
+                 {"neu", "neu, nicht in der Linkliste: " + std::to_string(h.newLinks.size())}};
+    double x = 20, y = top + 20;
+    for (const Mark& m : marks) {
+      out_ << "<line class=\"" << m.cls << "\" x1=\"" << Num(x) << "\" y1=\"" << Num(y - 4)
+           << "\" x2=\"" << Num(x + 34) << "\" y2=\"" << Num(y - 4) << "\"/><text x=\""
+           << Num(x + 42) << "\" y=\"" << Num(y) << "\">" << m.word << "</text>\n";
+      x += 210;
+    }
+    out_ << "</g>\n";
+    y += 20;
+    for (const std::string& line : heardLines_) {
+      out_ << "<text x=\"20\" y=\"" << Num(y) << "\" xml:space=\"preserve\">" << XmlText(line)
+           << "</text>\n";
+      y += kHeardLine;
     }
     out_ << "</g>\n";
   }
@@ -522,6 +625,7 @@ class SvgBuilder {
   MapProjection p_;
   double mapHeight_ = 0, width_ = 0, height_ = 0;
   int labelsPlaced_ = 0;
+  std::vector<std::string> heardLines_;
   std::ostringstream out_;
 };
 

@@ -1,0 +1,100 @@
+#include "heard/heard_lists.h"
+
+#include <algorithm>
+#include <map>
+
+#include "builder/builder_tables.h"
+#include "builder/read_link_list.h"
+#include "builder/read_station_list.h"
+#include "builder/reserve_tables.h"
+#include "common/find_station.h"
+#include "common/memory_budget.h"
+#include "common/program_exit.h"
+
+namespace hop {
+
+namespace {
+
+std::string Trimmed(std::string_view call) {
+  size_t end = call.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(call.substr(0, end + 1));
+}
+
+// FindStation in the station table of either form: the halving search of both programs.
+long Find(const BuilderTables& t, std::string_view call) {
+  return FindStationIn(t.StationCount, call,
+                       [&](long i) { return StationCall(t, static_cast<int>(i)); });
+}
+
+int CountOf(const std::string& text, std::string_view what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string BaseCall(const std::string& call) { return call.substr(0, call.find('-')); }
+
+bool ListedNetwork::Lists(std::string_view call) const {
+  return std::binary_search(calls.begin(), calls.end(), call,
+                            [](std::string_view x, std::string_view y) { return x < y; });
+}
+
+std::vector<std::string> ListedNetwork::SameBaseCall(const std::string& call) const {
+  std::vector<std::string> found;
+  std::string base = BaseCall(call);
+  for (auto it = std::lower_bound(calls.begin(), calls.end(), base);
+       it != calls.end() && it->compare(0, base.size(), base) == 0; ++it) {
+    if (*it != call && BaseCall(*it) == base) found.push_back(*it);
+  }
+  return found;
+}
+
+ListedNetwork ReadListedNetwork(const DataFiles& files) {
+  MemoryBudget budget = MemoryBudget::FromSystem();
+  StringSink messages;  // the readers' dots and warnings
+  BuilderTables t(files, budget, messages);
+  t.form = BuilderTables::Form::kPacked;  // as a build reads them, and as fast
+  ListedNetwork n;
+  try {
+    ReserveTables(t);
+    SetSentinel(t);
+    ReadStationList(t);
+  } catch (ProgramExit& e) {
+    if (CountOf(messages.data, "Keine Leerzeilen") > 0)
+      e.message = files.StationFileName +
+                  " hat eine Zeile mit nur einem Komma, an der hopbuild abbricht (hopbuild "
+                  "--check zeigt sie)";
+    throw;
+  }
+  n.entries = t.StationCount;
+  n.orderWarnings = CountOf(messages.data, "Warnung: Station ");
+  for (int i = 1; i <= t.StationCount; ++i) {
+    std::string_view call = StationCall(t, i);
+    if (i > 1 && call == StationCall(t, i - 1)) continue;
+    if (Find(t, call) == 0) continue;  // the build's lookup misses it
+    std::string c = Trimmed(call);
+    if (!c.empty()) n.calls.push_back(std::move(c));
+  }
+  std::sort(n.calls.begin(), n.calls.end());
+  n.calls.erase(std::unique(n.calls.begin(), n.calls.end()), n.calls.end());
+
+  SwitchToLinkTable(t);
+  ReadLinkList(t);
+  std::map<std::pair<std::string, std::string>, ListedConnection> byPair;
+  // ReadLinkList stores every connection as two adjacent records, the direction written first.
+  for (int i = 1; i + 1 <= t.LinkCount; i += 2) {
+    const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)]));
+    if (l.From == l.To) continue;  // a link to itself is never heard, nor written back
+    std::string a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
+    bool reversed = b < a;
+    if (reversed) std::swap(a, b);
+    ListedConnection c{a, b, l.Status, l.Stand, l.Baud, reversed};
+    byPair[{a, b}] = std::move(c);
+  }
+  for (auto& [pair, c] : byPair) n.connections.push_back(std::move(c));
+  return n;
+}
+
+}  // namespace hop

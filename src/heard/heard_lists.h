@@ -1,0 +1,44 @@
+// The two lists as a build takes them, for the comparison with what was heard: read by the
+// builder's own readers (the same fields, codes and lookups), reduced to the calls that a build's
+// lookup finds and to one record per connection.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/data_dir.h"
+
+namespace hop {
+
+// A connection of the link list: its calls without the filling blanks, callA < callB in byte
+// order, with the status, Stand and baud rate of the last line that names the pair (the one an
+// "ML:" line changes).
+struct ListedConnection {
+  std::string callA, callB;
+  uint8_t status = 0;  // StatusCode
+  std::string stand;   // 4 characters as stored
+  int32_t baud = 0;
+  bool writtenBA = false;  // that line names callB first (an update run names the link so)
+};
+
+struct ListedNetwork {
+  std::vector<std::string> calls;             // every call the lookup finds, without blanks, sorted
+  std::vector<ListedConnection> connections;  // sorted by callA, callB
+  int entries = 0;                            // station entries read
+  int orderWarnings = 0;  // calls out of order (the reader's warning; the lookups suffer)
+
+  bool Lists(std::string_view call) const;
+  // The listed calls other than `call` with its base call (the call without its SSID).
+  std::vector<std::string> SameBaseCall(const std::string& call) const;
+};
+
+// Reads files.StationFileName and files.LinkFileName. A list that cannot be read throws the
+// builder's ProgramExit ("Runtime error N ..."); a station line with a single comma, which stops
+// a build, throws ProgramExit with the build's status and a message ("NAME hat eine Zeile ...").
+ListedNetwork ReadListedNetwork(const DataFiles& files);
+
+// The call without its SSID ("QQ1ABC-7" -> "QQ1ABC").
+std::string BaseCall(const std::string& call);
+
+}  // namespace hop

@@ -1,0 +1,191 @@
+#include "heard/heard_report.h"
+
+#include "builder/check_findings.h"
+#include "common/codes.h"
+#include "common/cp437.h"
+#include "heard/heard_dates.h"
+
+namespace hop {
+
+namespace {
+
+// The report goes out in pieces as it is made: a report of many thousand lines is never held
+// whole, nor converted whole for the console.
+class Pieces {
+ public:
+  explicit Pieces(OutputSink& out) : out_(out) {}
+  ~Pieces() { Flush(); }
+  Pieces& operator+=(std::string_view text) {
+    text_ += text;
+    if (text_.size() >= 16384) Flush();
+    return *this;
+  }
+  void Flush() {
+    if (!text_.empty()) out_.Write(text_);
+    text_.clear();
+  }
+
+ private:
+  OutputSink& out_;
+  std::string text_;
+};
+
+std::string Tagged(std::string_view tag, const std::string& first, const std::string& second) {
+  return FitText(tag, 11) + FitText(first, 10) + FitText(second, 10);
+}
+
+std::string Listed(const ListedConnection& l) { return LinkStatusCode(l.status) + " " + l.stand; }
+
+std::string Quality(const HeardLink& l) {
+  std::string text = "Qualit\x84t " + std::to_string(l.quality);
+  if (!l.reporter.empty()) text += " von " + l.reporter;
+  return text;
+}
+
+int64_t Tally(const HeardComparison& c, std::string_view kind) {
+  for (const auto& [k, n] : c.sources.tally)
+    if (k == kind) return n;
+  return -1;
+}
+
+void Head(const HeardComparison& c, Pieces& r) {
+  const TellSources& s = c.sources;
+  r += "Bericht von hopheard vom " + DayTimeText(c.now) + ", Zeitraum " +
+       Counted(c.days, "Tag", "Tage") + " (seit " + DayTimeText(c.since) + ")\n";
+  r += "Datenbank: " + s.database + ", ";
+  if (!s.firstHeard) {
+    r += "noch nichts geh\x94rt\n";
+  } else {
+    r += Counted(static_cast<int>(s.heardStations), "Rufzeichen", "Rufzeichen") + " und " +
+         Counted(static_cast<int>(s.heardLinks), "Link", "Links") + ", geh\x94rt vom " +
+         DayTimeText(*s.firstHeard) + " bis " + DayTimeText(*s.lastHeard) + "\n";
+  }
+  std::string counted;
+  auto count = [&](std::string_view kind, std::string_view one, std::string_view many) {
+    int64_t n = Tally(c, kind);
+    if (n < 0) return;
+    counted += (counted.empty() ? "" : ", ") + Counted(static_cast<int>(n), one, many);
+  };
+  count("frames", "Rahmen", "Rahmen");
+  count("nodes_frames", "NODES-Rahmen", "NODES-Rahmen");
+  count("damaged_frames",
+        "besch\x84"
+        "digter Rahmen",
+        "besch\x84"
+        "digte Rahmen");
+  count("damaged_entries",
+        "besch\x84"
+        "digter Eintrag",
+        "besch\x84"
+        "digte Eintr\x84ge");
+  if (!counted.empty()) r += "Gez\x84hlt: " + counted + "\n";
+  r += "Listen: " + s.stationList + " mit " + Counted(s.entries, "Eintrag", "Eintr\x84gen") + ", " +
+       s.linkList + " mit " + Counted(s.connections, "Link", "Links") + "\n";
+  if (s.orderWarnings > 0)
+    r += "Warnung: " + s.stationList +
+         " ist nicht in alphabetischer Reihenfolge; was die Suche nicht findet, gilt als nicht "
+         "in der Liste (hopbuild --check)\n";
+  if (s.skippedRows > 0)
+    r += "Warnung: " + Counted(static_cast<int>(s.skippedRows), "Zeile", "Zeilen") +
+         " der Datenbank mit einem Rufzeichen, das keins ist, \x81"
+         "bergangen\n";
+}
+
+void ConfirmedSection(const HeardComparison& c, Pieces& r) {
+  r += "\nBest\x84tigte Links (geh\x94rt seit " + DayTimeText(c.since) +
+       "): " + std::to_string(c.confirmed.size()) + "\n";
+  for (const ConfirmedLink& l : c.confirmed)
+    r += Tagged("best\x84tigt", l.listed.callA, l.listed.callB) + Listed(l.listed) + "  zuletzt " +
+         DayTimeText(l.heard.lastHeard) + "  " + Quality(l.heard) + "\n";
+}
+
+void QuietSection(const HeardComparison& c, Pieces& r) {
+  r += "\nStill gewordene Links (nicht geh\x94rt seit " + DayTimeText(c.since) +
+       ", beide Enden senden NODES): " + std::to_string(c.quiet.size()) + "\n";
+  for (const QuietLink& l : c.quiet)
+    r += Tagged("still", l.listed.callA, l.listed.callB) + Listed(l.listed) + "  " +
+         (l.lastHeard ? "zuletzt " + DayText(*l.lastHeard) : std::string("nie geh\x94rt")) + "\n";
+  r += "\nNicht beurteilbare Links (ein Ende hat nie NODES gesendet): " +
+       std::to_string(c.unjudged.size()) + "\n";
+}
+
+void NewSections(const HeardComparison& c, Pieces& r) {
+  r += "\nGeh\x94rte Links, die in der Linkliste fehlen: " + std::to_string(c.newLinks.size()) +
+       "\n";
+  for (const NewLink& l : c.newLinks) {
+    r += Tagged("neu-Link", l.heard.callA, l.heard.callB) + "zuletzt " +
+         DayTimeText(l.heard.lastHeard) + "  " + Quality(l.heard);
+    std::string missing;
+    if (!l.aListed) missing = l.heard.callA;
+    if (!l.bListed) missing += (missing.empty() ? "" : " und ") + l.heard.callB;
+    if (!missing.empty()) r += "  (" + missing + " nicht in der Stationsliste)";
+    r += "\n";
+  }
+  r += "\nGeh\x94rte Knoten, die in der Stationsliste fehlen: " + std::to_string(c.NewNodes()) +
+       "\n";
+  for (const UnlistedCall& u : c.newCalls) {
+    if (!u.node) continue;
+    const HeardStation& h = u.heard;
+    std::string alias = h.alias ? ShownAlias(*h.alias) : "";
+    r += FitText("neu-Knoten", 11) + FitText(h.call, 10) +
+         FitText(alias.empty() ? "" : "Alias " + alias, 14) + "zuletzt " +
+         DayTimeText(h.lastHeard) + "  " + (h.lastNodes ? "sendet NODES" : "in NODES genannt");
+    if (h.frames > 0) r += ", " + Counted(static_cast<int>(h.frames), "Rahmen", "Rahmen");
+    for (const std::string& other : u.sameBaseCall) r += "  (Liste: " + other + ")";
+    r += "\n";
+  }
+  r += "\nAndere geh\x94rte Rufzeichen, die in der Stationsliste fehlen: " +
+       std::to_string(c.OtherCalls()) + "\n";
+  for (const UnlistedCall& u : c.newCalls) {
+    if (u.node) continue;
+    r += Tagged("geh\x94rt", u.heard.call, "") + "zuletzt " + DayTimeText(u.heard.lastHeard) +
+         "  " + Counted(static_cast<int>(u.heard.frames), "Rahmen", "Rahmen");
+    for (const std::string& other : u.sameBaseCall) r += "  (Liste: " + other + ")";
+    r += "\n";
+  }
+  if (c.olderLinks > 0 || c.olderCalls > 0)
+    r += "\nVor dem " + DayTimeText(c.since) +
+         " zuletzt geh\x94rt und nicht in den Listen: " + Counted(c.olderLinks, "Link", "Links") +
+         ", " + Counted(c.olderCalls, "Rufzeichen", "Rufzeichen") + "\n";
+}
+
+}  // namespace
+
+std::string LinkStatusCode(uint8_t status) {
+  std::string code(StatusWritten(status));
+  return code;
+}
+
+std::string ShownAlias(const std::string& alias) {
+  std::string shown;
+  for (char ch : alias) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    shown += (u >= 0x20 && u < 0x7F) ? ch : '?';
+  }
+  shown = shown.substr(0, 6);  // the alias field of a NODES broadcast
+  size_t begin = shown.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return shown.substr(begin, shown.find_last_not_of(' ') - begin + 1);
+}
+
+std::string ReportText(const HeardComparison& c) {
+  StringSink sink;
+  WriteReport(c, sink);
+  return sink.data;
+}
+
+void WriteReport(const HeardComparison& c, OutputSink& out) {
+  Pieces r(out);
+  Head(c, r);
+  ConfirmedSection(c, r);
+  QuietSection(c, r);
+  NewSections(c, r);
+  r += "\nZusammenfassung: " + std::to_string(c.confirmed.size()) + " best\x84tigt, " +
+       std::to_string(c.quiet.size()) + " still, " + std::to_string(c.unjudged.size()) +
+       " nicht beurteilbar, " +
+       Counted(static_cast<int>(c.newLinks.size()), "neuer Link", "neue Links") + ", " +
+       Counted(c.NewNodes(), "neuer Knoten", "neue Knoten") + ", " +
+       Counted(c.OtherCalls(), "anderes Rufzeichen", "andere Rufzeichen") + "\n";
+}
+
+}  // namespace hop
