@@ -64,40 +64,47 @@ StationChange& HeardBatch::Seen(const std::string& call, int64_t when) {
 
 // The alias given latest counts; of two given at the same second, the one heard later.
 void HeardBatch::GiveAlias(StationChange& s, const NodesAlias& alias, int64_t when) {
-  if (alias.bad) {
-    Count(Tally::kBadAliases);
-    return;
-  }
-  if (alias.text.empty() || (s.alias && when < s.aliasTime)) return;
+  if (alias.bad || alias.text.empty() || (s.alias && when < s.aliasTime)) return;
   s.alias = alias.text;
   s.aliasTime = when;
 }
 
-void HeardBatch::HearFrame(const Ax25Frame& frame, const NodesBroadcast& nodes, int64_t when) {
-  ++frames_;
-  Count(Tally::kFrames);
-  std::string sender = frame.source.Text();
-  Seen(sender, when).frames += 1;
+void TallyFrame(const NodesBroadcast& nodes, TallyCounts& tally) {
+  auto count = [&](Tally t, int64_t n = 1) { tally[static_cast<size_t>(t)] += n; };
+  count(Tally::kFrames);
   switch (nodes.kind) {
     case NodesKind::kNone:
       return;
     case NodesKind::kPoll:
-      Count(Tally::kPolls);
-      return;
+      return count(Tally::kPolls);
     case NodesKind::kDamaged:
-      Count(Tally::kDamagedFrames);
-      return;
+      return count(Tally::kDamagedFrames);
     case NodesKind::kBroadcast:
       break;
   }
-  Count(Tally::kNodesFrames);
+  count(Tally::kNodesFrames);
+  count(Tally::kNodesEntries, static_cast<int64_t>(nodes.entries.size()));
+  if (nodes.damagedEntries > 0 || nodes.fault != NodesFault::kNone) {
+    count(Tally::kDamagedFrames);
+    count(Tally::kDamagedEntries, static_cast<int64_t>(nodes.damagedEntries));
+  }
+  int64_t badAliases = nodes.alias.bad ? 1 : 0;
+  for (const NodesEntry& e : nodes.entries) badAliases += e.alias.bad ? 1 : 0;
+  count(Tally::kBadAliases, badAliases);
+}
+
+void HeardBatch::HearFrame(const Ax25Frame& frame, const NodesBroadcast& nodes, int64_t when) {
+  ++frames_;
+  TallyFrame(nodes, tally_);
+  std::string sender = frame.source.Text();
+  Seen(sender, when).frames += 1;
+  if (nodes.kind != NodesKind::kBroadcast) return;
   {
     StationChange& s = stations_[sender];
     s.lastNodes = std::max(s.lastNodes.value_or(when), when);
     GiveAlias(s, nodes.alias, when);
   }
   for (const NodesEntry& e : nodes.entries) {
-    Count(Tally::kNodesEntries);
     GiveAlias(Seen(e.destination, when), e.alias, when);
     Seen(e.neighbour, when);
     // The sender hears the destination itself; a node naming itself is no link.
@@ -113,10 +120,6 @@ void HeardBatch::HearFrame(const Ax25Frame& frame, const NodesBroadcast& nodes, 
       l.quality = e.quality;
       l.reporter = sender;
     }
-  }
-  if (nodes.damagedEntries > 0 || nodes.fault != NodesFault::kNone) {
-    Count(Tally::kDamagedFrames);
-    Count(Tally::kDamagedEntries, static_cast<int64_t>(nodes.damagedEntries));
   }
 }
 

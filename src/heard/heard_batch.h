@@ -62,6 +62,9 @@ struct LinkKeyHash {
   size_t operator()(const LinkKey& k) const;
 };
 
+// The counters one frame adds (kFrames and the NODES counters), as HearFrame counts them.
+void TallyFrame(const NodesBroadcast& nodes, TallyCounts& tally);
+
 class HeardBatch {
  public:
   // One frame heard at `when` (Unix seconds), with its NODES content (kind kNone if none).
@@ -83,7 +86,6 @@ class HeardBatch {
   const TallyCounts& tally() const { return tally_; }
 
  private:
-  void Count(Tally kind, int64_t n = 1) { tally_[static_cast<size_t>(kind)] += n; }
   StationChange& Seen(const std::string& call, int64_t when);
   void GiveAlias(StationChange& s, const NodesAlias& alias, int64_t when);
 

@@ -1,12 +1,16 @@
 // The intake modes of hopheard: a capture file read to its end, or a live source heard until
-// SIGTERM or SIGINT, into the database.
+// SIGTERM or SIGINT, into the database; and what they say when the database fails them.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "heard/heard_options.h"
 #include "heard/heard_run.h"
+#include "heard/heard_store.h"
 
 namespace hop {
+
+inline constexpr int kHeardStoreError = 4;
 
 struct IntakeRequest {
   HeardOptions options;
@@ -14,5 +18,18 @@ struct IntakeRequest {
 };
 
 int RunIntake(const IntakeRequest& request, HeardConsole& console);
+
+// The German message of a database that cannot be opened or written (code page 437, one line).
+std::string StoreMessage(const std::string& shownPath, const StoreError& error);
+// The same for the log, in English.
+std::string StoreLogText(const std::string& path, const StoreError& error);
+
+// "03.01.2027 12:00", local time.
+std::string LocalMinuteText(int64_t when);
+
+// SIGINT, SIGTERM and SIGHUP blocked and readable on the descriptor returned (-1 on failure).
+int OpenHeardSignals();
+// The signal waiting on the descriptor, or 0.
+int TakeSignal(int fd);
 
 }  // namespace hop
