@@ -67,4 +67,19 @@ inline std::string DumpHeard(const std::string& db) {
              "SELECT 'tally', * FROM tally ORDER BY kind;");
 }
 
+// "" when both texts are equal, else their first line that differs, each side's.
+inline std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::istringstream g(got), w(want);
+  std::string a, b;
+  for (int line = 1;; ++line) {
+    bool moreG = static_cast<bool>(std::getline(g, a)),
+         moreW = static_cast<bool>(std::getline(w, b));
+    if (!moreG) a = "(end)";
+    if (!moreW) b = "(end)";
+    if (a != b || (!moreG && !moreW))
+      return "line " + std::to_string(line) + ": got " + a + ", want " + b;
+  }
+}
+
 }  // namespace hop::test

@@ -151,7 +151,6 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
   const int64_t resumeAt = known ? known->offset : 0;
   CapturePoint point;
   point.id = CaptureIdOf(head);
-  if (known) point.was = known->id;
   point.name = name;
   point.readAt = static_cast<int64_t>(std::time(nullptr));
 

@@ -206,8 +206,7 @@ bool HeardStore::Prepare(StoreError& error) {
     return false;
   }
   for (auto [sql, stmt] : {std::pair{kStationSql, &station_}, std::pair{kLinkSql, &link_},
-                           std::pair{kTallySql, &tally_}, std::pair{kCaptureUpsertSql, &capture_},
-                           std::pair{kCaptureForgetSql, &forget_}}) {
+                           std::pair{kTallySql, &tally_}, std::pair{kCaptureUpsertSql, &capture_}}) {
     rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
     if (rc != SQLITE_OK) return Fail(error, rc);
   }
@@ -215,7 +214,7 @@ bool HeardStore::Prepare(StoreError& error) {
 }
 
 HeardStore::~HeardStore() {
-  for (sqlite3_stmt* s : {station_, link_, tally_, capture_, forget_}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {station_, link_, tally_, capture_}) sqlite3_finalize(s);
   if (db_ != nullptr) sqlite3_close(db_);
   // Only now: closing another descriptor of the file would drop SQLite's own locks on it.
   if (lockFd_ >= 0) close(lockFd_);
@@ -259,11 +258,6 @@ bool HeardStore::Write(HeardBatch& batch, const CapturePoint* point, StoreError&
     step(tally_);
   }
   if (point != nullptr && point->id.bytes > 0 && rc == SQLITE_OK) {
-    if (point->was && !(*point->was == point->id)) {
-      sqlite3_bind_int64(forget_, 1, point->was->bytes);
-      BindText(forget_, 2, point->was->hash);
-      step(forget_);
-    }
     sqlite3_bind_int64(capture_, 1, point->id.bytes);
     BindText(capture_, 2, point->id.hash);
     sqlite3_bind_int64(capture_, 3, point->offset);

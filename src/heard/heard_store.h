@@ -17,7 +17,9 @@ struct sqlite3_stmt;
 namespace hop {
 
 // How far into a capture it was read, kept in the table `capture` (hopheard's own, beside
-// the schema's): a capture is known by its first bytes, at most kCaptureIdBytes of them.
+// the schema's): a capture is known by its first bytes, at most kCaptureIdBytes of them. A
+// capture that begins with the bytes of one read before goes on from where that one ended:
+// the same file grown, the same recording copied or piped in.
 inline constexpr size_t kCaptureIdBytes = 65536;
 inline constexpr int kStoreBusyMs = 10000;
 
@@ -32,7 +34,6 @@ CaptureId CaptureIdOf(std::string_view start);
 
 struct CapturePoint {
   CaptureId id;
-  std::optional<CaptureId> was;  // the row to replace: the same capture known by fewer bytes
   int64_t offset = 0;            // bytes read, up to the FEND that ended the last frame taken
   std::string name;              // the file as given, for the sysop
   int64_t readAt = 0;            // Unix seconds
@@ -72,7 +73,9 @@ class HeardStore {
   bool Write(HeardBatch& batch, const CapturePoint* point, StoreError& error);
 
   // The capture that begins with `start` (all of it when shorter than kCaptureIdBytes), as
-  // far as the database knows it: the row known by the most bytes that `start` matches.
+  // far as the database knows it: of the captures read before whose identifying bytes `start`
+  // begins with, the one known by the most bytes. Each run that reads more keeps a row of its
+  // own, so an earlier, shorter copy is still known.
   std::optional<CaptureRecord> FindCapture(std::string_view start, StoreError& error);
 
   // Rows of a table (station, link), for what a run tells.
@@ -92,7 +95,6 @@ class HeardStore {
   sqlite3_stmt* link_ = nullptr;
   sqlite3_stmt* tally_ = nullptr;
   sqlite3_stmt* capture_ = nullptr;
-  sqlite3_stmt* forget_ = nullptr;
 };
 
 }  // namespace hop
