@@ -142,6 +142,8 @@ std::unique_ptr<HeardStore> HeardStore::Open(const std::string& path, StoreError
   }
   sqlite3_extended_result_codes(s->db_, 1);
   sqlite3_busy_timeout(s->db_, kStoreBusyMs);
+  // Nothing is changed in a file that is not a heard database.
+  if (!s->CheckSchema(error)) return nullptr;
   // WAL: readers never wait for the writer nor see a batch half written. NORMAL: a batch is
   // synced at checkpoints, not at each commit; a crash of the program loses nothing committed,
   // a power failure at most the last batches, and never the database.
@@ -168,8 +170,8 @@ std::unique_ptr<HeardStore> HeardStore::Open(const std::string& path, StoreError
   return s;
 }
 
-// The schema: made in a new database, checked in an old one.
-bool HeardStore::Prepare(StoreError& error) {
+// An empty database, or one with the schema of this version or an older one.
+bool HeardStore::CheckSchema(StoreError& error) {
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &q, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(q);
@@ -196,17 +198,23 @@ bool HeardStore::Prepare(StoreError& error) {
       return false;
     }
   }
+  return true;
+}
+
+// The schema where it is missing, and the statements of the writer.
+bool HeardStore::Prepare(StoreError& error) {
   std::string create = "BEGIN IMMEDIATE;" + std::string(kHeardSchemaSql) + kCaptureSql +
                        "INSERT OR IGNORE INTO meta (key, value) VALUES ('schema', '" +
                        std::to_string(kHeardSchemaVersion) + "'); COMMIT;";
-  rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+  int rc = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     Fail(error, rc);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
-  for (auto [sql, stmt] : {std::pair{kStationSql, &station_}, std::pair{kLinkSql, &link_},
-                           std::pair{kTallySql, &tally_}, std::pair{kCaptureUpsertSql, &capture_}}) {
+  for (auto [sql, stmt] :
+       {std::pair{kStationSql, &station_}, std::pair{kLinkSql, &link_},
+        std::pair{kTallySql, &tally_}, std::pair{kCaptureUpsertSql, &capture_}}) {
     rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
     if (rc != SQLITE_OK) return Fail(error, rc);
   }

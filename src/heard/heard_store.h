@@ -34,9 +34,9 @@ CaptureId CaptureIdOf(std::string_view start);
 
 struct CapturePoint {
   CaptureId id;
-  int64_t offset = 0;            // bytes read, up to the FEND that ended the last frame taken
-  std::string name;              // the file as given, for the sysop
-  int64_t readAt = 0;            // Unix seconds
+  int64_t offset = 0;  // bytes read, up to the FEND that ended the last frame taken
+  std::string name;    // the file as given, for the sysop
+  int64_t readAt = 0;  // Unix seconds
 };
 
 struct CaptureRecord {
@@ -85,6 +85,7 @@ class HeardStore {
 
  private:
   HeardStore() = default;
+  bool CheckSchema(StoreError& error);
   bool Prepare(StoreError& error);
   bool Fail(StoreError& error, int rc);
 
