@@ -120,16 +120,18 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
     console.err.Write("hopheard: " + StoreMessage(shownDb, error) + "\n");
     return kHeardStoreError;
   };
-  if (!o.decodeOnly && !(store = HeardStore::Open(request.dbPath, error))) return storeFailed();
   Descriptor file(name == "-" ? 0 : open(name.c_str(), O_RDONLY | O_CLOEXEC), name != "-");
   if (file.get() < 0) ThrowRuntimeError(errno, "open", name);
   struct stat st {};
   if (fstat(file.get(), &st) != 0) ThrowRuntimeError(errno, "open", name);
+  if (S_ISDIR(st.st_mode)) ThrowRuntimeError(EISDIR, "read", name);
   // A file keeps no time stamps: its frames count as heard when it was last written.
   int64_t when = o.time                ? *o.time
                  : S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_mtim.tv_sec)
                                        : static_cast<int64_t>(std::time(nullptr));
   CaptureInput input(file.get(), signals.get(), name);
+  // The database only once there is something to read into it.
+  if (!o.decodeOnly && !(store = HeardStore::Open(request.dbPath, error))) return storeFailed();
 
   LogWriter log(ConsoleCharset::Named("CP437"));
   std::function<void(const std::string&)> detail;
