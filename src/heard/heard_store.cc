@@ -63,9 +63,6 @@ ON CONFLICT (id_bytes, id_hash) DO UPDATE SET
   read_to = excluded.read_to, name = excluded.name, read_at = excluded.read_at
 )sql";
 
-constexpr const char* kCaptureForgetSql =
-    "DELETE FROM capture WHERE id_bytes = ?1 AND id_hash = ?2";
-
 bool FolderWritable(const std::string& path) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
