@@ -96,7 +96,7 @@ TEST(HeardLive, AgwMonitorsRawFramesAndSigtermLeavesThemInTheDatabase) {
             "QQ1KN|QQ2AB|200|QQ1KN\n");
   EXPECT_TRUE(heard.LogSays(
       "hopheard: ends (SIGTERM), everything heard is in the database: 3 frames, 1 NODES "
-      "broadcasts with 1 entries\n"));
+      "broadcast with 1 entry\n"));
 }
 
 // The frames heard just before SIGTERM are in, however the signal falls.

@@ -38,6 +38,15 @@ size_t LinkKeyHash::operator()(const LinkKey& k) const {
   return h ^ (std::hash<std::string>()(k.b) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
+// Room for a full batch from the start: its rows are found in short chains, and it never
+// grows its tables while frames come in.
+HeardBatch::HeardBatch() {
+  stations_.max_load_factor(0.5);
+  links_.max_load_factor(0.5);
+  stations_.reserve(kBatchRows);
+  links_.reserve(kBatchRows);
+}
+
 bool HeardBatch::Empty() const {
   return frames_ == 0 &&
          std::all_of(tally_.begin(), tally_.end(), [](int64_t n) { return n == 0; });

@@ -67,6 +67,7 @@ void TallyFrame(const NodesBroadcast& nodes, TallyCounts& tally);
 
 class HeardBatch {
  public:
+  HeardBatch();
   // One frame heard at `when` (Unix seconds), with its NODES content (kind kNone if none).
   void HearFrame(const Ax25Frame& frame, const NodesBroadcast& nodes, int64_t when);
   // A frame skipped whole (kBadFrames, kKissSkipped, kKissBad): counted, nothing else.

@@ -31,9 +31,13 @@ const char* SignalName(int sig) {
 }
 
 std::string Heard(const TallyCounts& t) {
-  auto n = [&](Tally k) { return std::to_string(t[static_cast<size_t>(k)]); };
-  return n(Tally::kFrames) + " frames, " + n(Tally::kNodesFrames) + " NODES broadcasts with " +
-         n(Tally::kNodesEntries) + " entries";
+  auto n = [&](Tally k, const char* one, const char* many) {
+    int64_t v = t[static_cast<size_t>(k)];
+    return std::to_string(v) + " " + (v == 1 ? one : many);
+  };
+  return n(Tally::kFrames, "frame", "frames") + ", " +
+         n(Tally::kNodesFrames, "NODES broadcast", "NODES broadcasts") + " with " +
+         n(Tally::kNodesEntries, "entry", "entries");
 }
 
 }  // namespace
