@@ -12,15 +12,11 @@
 #include "common/log_writer.h"
 #include "common/program_exit.h"
 #include "heard/frame_hearer.h"
+#include "heard/tnc_connection.h"
+#include "host/listeners.h"
 
 namespace hop {
 namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
 
 class Descriptor {
  public:
@@ -112,7 +108,7 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
   const std::string& name = o.kissFile;
   const std::string shown = name == "-" ? "Standardeingabe" : local.ToCp437(name);
   const std::string shownDb = local.ToCp437(request.dbPath);
-  Descriptor signals(OpenHeardSignals());
+  Descriptor signals(OpenSignalFd());
 
   std::unique_ptr<HeardStore> store;
   StoreError error;
@@ -158,7 +154,7 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
 
   int64_t base = 0;           // where the bytes being unframed start in the capture
   int64_t readTo = resumeAt;  // after the FEND that closed the last frame heard
-  int64_t batchStart = NowMs();
+  int64_t batchStart = MonotonicMs();
   bool failed = false;
   auto commit = [&] {
     if (store) {
@@ -166,7 +162,7 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
       failed = !store->Write(hearer.batch(), &point, error);
     }
     hearer.Forget();
-    batchStart = NowMs();
+    batchStart = MonotonicMs();
   };
   auto unframe = [&](std::string_view bytes) {
     size_t at = 0;
@@ -179,7 +175,7 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
       hearer.HearKiss(e, unframer.frame(), when);
       readTo = base + static_cast<int64_t>(at);
       if (hearer.Full() ||
-          (events % 64 == 0 && hearer.pending() > 0 && NowMs() - batchStart >= kBatchMs))
+          (events % 64 == 0 && hearer.pending() > 0 && MonotonicMs() - batchStart >= kBatchMs))
         commit();
     }
     base += static_cast<int64_t>(bytes.size());

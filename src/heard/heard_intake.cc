@@ -71,16 +71,6 @@ std::string StoreLogText(const std::string& path, const StoreError& e) {
   return "database " + path + ": " + what + " (" + e.detail + ")";
 }
 
-int OpenHeardSignals() {
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGINT);
-  sigaddset(&mask, SIGTERM);
-  sigaddset(&mask, SIGHUP);
-  sigprocmask(SIG_BLOCK, &mask, nullptr);
-  return signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 int TakeSignal(int fd) {
   signalfd_siginfo info{};
   if (read(fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;

@@ -27,9 +27,7 @@ std::string StoreLogText(const std::string& path, const StoreError& error);
 // "03.01.2027 12:00", local time.
 std::string LocalMinuteText(int64_t when);
 
-// SIGINT, SIGTERM and SIGHUP blocked and readable on the descriptor returned (-1 on failure).
-int OpenHeardSignals();
-// The signal waiting on the descriptor, or 0.
+// The signal waiting on a descriptor of OpenSignalFd (hophost's), or 0.
 int TakeSignal(int fd);
 
 }  // namespace hop

@@ -17,17 +17,6 @@ std::optional<int> NumberIn(const std::string& s, int low, int high) {
   return v;
 }
 
-// HOST:PORT, the host possibly in brackets ([::1]:8001).
-bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = text.substr(0, colon);
-  port = text.substr(colon + 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  return !host.empty() && NumberIn(port, 1, 65535).has_value();
-}
-
 const char* ModeOption(HeardMode mode) {
   switch (mode) {
     case HeardMode::kAgw:
@@ -156,7 +145,7 @@ ParsedHeardOptions ParseHeardOptions(const std::vector<std::string>& raw,
     }
     if (mode != HeardMode::kNone) o.mode = mode;
     if (key == "--agw" || key == "--kiss") {
-      if (!SplitAddress(value, o.host, o.port))
+      if (!SplitTncAddress(value, o.host, o.port))
         return fail(shown + " braucht HOST:PORT (Port 1 bis 65535), nicht " + value + ".");
     } else if (key == "--kiss-file" || key == "--update" || key == "--db") {
       if (value.empty()) return fail(shown + " braucht einen Dateinamen.");

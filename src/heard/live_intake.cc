@@ -13,6 +13,7 @@
 #include "heard/agw_monitor.h"
 #include "heard/frame_hearer.h"
 #include "heard/kiss_tcp_source.h"
+#include "host/listeners.h"
 
 namespace hop {
 namespace {
@@ -51,7 +52,7 @@ int HearLive(const IntakeRequest& request, HeardConsole& console) {
     console.err.Write("hopheard: " + StoreMessage(local.ToCp437(request.dbPath), error) + "\n");
     return kHeardStoreError;
   }
-  int signals = OpenHeardSignals();
+  int signals = OpenSignalFd();
   if (signals < 0) {
     console.err.Write(std::string("hopheard: signalfd: ") + std::strerror(errno) + "\n");
     return 1;
