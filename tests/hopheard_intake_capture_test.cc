@@ -1,6 +1,7 @@
 // hopheard --kiss-file over captures read more than once: the same capture again, grown,
 // copied, piped in, ending inside a frame; and killed at random moments while a large capture
 // is read, after which reading it again gives what one uninterrupted run gives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -110,6 +111,41 @@ TEST(HeardCapture, AFrameCutAtTheEndIsReadOnceItIsWhole) {
     std::filesystem::remove(db + "-wal");
     std::filesystem::remove(db + "-shm");
   }
+}
+
+// A capture piped in from a recorder that pauses: what came is written within a second, and
+// SIGTERM ends the run with all of it written; the same bytes piped in again count nothing
+// twice.
+TEST(HeardCapture, APipeThatPausesIsWrittenAsItComesAndEndsCleanlyOnSigterm) {
+  TempDir dir;
+  const std::string db = dir / "heard.db";
+  const std::string first = Broadcast({"QQ2AB", "QQ3CD"}, 200);
+  const std::string second = Broadcast({"QQ4EF"}, 100);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  Process run(Binary("hopheard"), {"--kiss-file", "-", "--db", db}, kUtc, dir / "run.err", fds[0],
+              open((dir / "run.out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  close(fds[0]);
+  auto frames = [&] { return Sql(db, "SELECT count FROM tally WHERE kind = 'frames'"); };
+  ASSERT_EQ(write(fds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  EXPECT_TRUE(WaitFor([&] { return frames() == "1\n"; }, 5000)) << ReadFile(dir / "run.err");
+  ASSERT_EQ(write(fds[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  EXPECT_TRUE(WaitFor([&] { return frames() == "2\n"; }, 5000));
+  kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(5000), 0);
+  close(fds[1]);
+  std::string out = ReadFile(dir / "run.out");
+  EXPECT_NE(out.find("Standardeingabe: 2 Rahmen, geh\x94rt am "), std::string::npos) << out;
+  EXPECT_NE(out.find("abgebrochen (SIGTERM): gelesen bis Byte " +
+                     std::to_string(first.size() + second.size()) + "\n"),
+            std::string::npos)
+      << out;
+  const std::string dump = DumpHeard(db);
+  RunResult again = test::Run(Binary("hopheard"), {"--kiss-file", "-", "--db", db}, dir.path(),
+                              kUtc, first + second);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Standardeingabe: nichts Neues"), std::string::npos) << again.out;
+  EXPECT_EQ(FirstDifference(DumpHeard(db), dump), "");
 }
 
 // kill -9 at random moments while a large capture is read: each time the database is whole,

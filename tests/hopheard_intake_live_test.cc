@@ -95,7 +95,7 @@ TEST(HeardLive, AgwMonitorsRawFramesAndSigtermLeavesThemInTheDatabase) {
   EXPECT_EQ(Sql(heard.db, "SELECT call_a, call_b, quality, reporter FROM link"),
             "QQ1KN|QQ2AB|200|QQ1KN\n");
   EXPECT_TRUE(heard.LogSays(
-      "hopheard: ends (SIGTERM), everything heard is in the database: 3 frames, 1 NODES "
+      "hopheard: ends (SIGTERM), all written; heard since the start: 3 frames, 1 NODES "
       "broadcast with 1 entry\n"));
 }
 

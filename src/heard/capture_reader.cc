@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -72,15 +73,17 @@ std::string Summary(const TallyCounts& t) {
 // The capture as a stream of reads that a signal can end.
 class CaptureInput {
  public:
-  enum class Got { kData, kEnd, kSignal };
+  enum class Got { kData, kEnd, kSignal, kIdle };
   CaptureInput(int fd, int signals, std::string name) : fd_(fd), signals_(signals), name_(name) {}
-  // Up to `want` bytes into `into`; a read that fails throws its "Runtime error".
-  Got Read(std::string& into, size_t want) {
+  // Up to `want` bytes into `into`; kIdle when nothing came within waitMs (-1: no limit).
+  // A poll that fails throws its "Runtime error"; a read that fails ends the input (error()).
+  Got Read(std::string& into, size_t want, int waitMs) {
     into.resize(std::min(want, kCaptureChunk));
     while (true) {
       pollfd p[2] = {{fd_, POLLIN, 0}, {signals_, POLLIN, 0}};
-      if (poll(p, signals_ >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
-        ThrowRuntimeError(errno, "read", name_);
+      int r = poll(p, signals_ >= 0 ? 2 : 1, waitMs);
+      if (r < 0 && errno != EINTR) ThrowRuntimeError(errno, "read", name_);
+      if (r == 0) return Got::kIdle;
       if ((signal_ = TakeSignal(signals_)) != 0) return Got::kSignal;
       ssize_t n = read(fd_, into.data(), into.size());
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -135,12 +138,17 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
   FrameHearer hearer(o.kissPort, o.decodeOnly, detail);
   KissUnframer unframer;
 
-  // The first bytes tell whether this capture was read before, and how far.
+  // The first bytes tell whether this capture was read before, and how far. Input that pauses
+  // for a second before kCaptureIdBytes (a pipe from a recorder) is known by what came so far.
+  using Got = CaptureInput::Got;
   std::string head, piece;
-  CaptureInput::Got got = CaptureInput::Got::kData;
-  while (head.size() < kCaptureIdBytes &&
-         (got = input.Read(piece, kCaptureIdBytes - head.size())) == CaptureInput::Got::kData)
+  Got got = Got::kData;
+  while (head.size() < kCaptureIdBytes) {
+    got = input.Read(piece, kCaptureIdBytes - head.size(), head.empty() ? -1 : kBatchMs);
+    if (got != Got::kData) break;
     head += piece;
+  }
+  if (got == Got::kIdle) got = Got::kData;
   std::optional<CaptureRecord> known;
   if (store) {
     known = store->FindCapture(head, error);
@@ -154,7 +162,8 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
 
   int64_t base = 0;           // where the bytes being unframed start in the capture
   int64_t readTo = resumeAt;  // after the FEND that closed the last frame heard
-  int64_t batchStart = MonotonicMs();
+  // A batch is written when full, or a second after its first frame.
+  int64_t batchSince = 0;
   bool failed = false;
   auto commit = [&] {
     if (store) {
@@ -162,7 +171,7 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
       failed = !store->Write(hearer.batch(), &point, error);
     }
     hearer.Forget();
-    batchStart = MonotonicMs();
+    batchSince = 0;
   };
   auto unframe = [&](std::string_view bytes) {
     size_t at = 0;
@@ -174,16 +183,26 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
       if (e == KissEvent::kNone) break;
       hearer.HearKiss(e, unframer.frame(), when);
       readTo = base + static_cast<int64_t>(at);
+      if (batchSince == 0 && hearer.pending() > 0) batchSince = MonotonicMs();
       if (hearer.Full() ||
-          (events % 64 == 0 && hearer.pending() > 0 && MonotonicMs() - batchStart >= kBatchMs))
+          (events % 64 == 0 && batchSince != 0 && MonotonicMs() - batchSince >= kBatchMs))
         commit();
     }
     base += static_cast<int64_t>(bytes.size());
   };
   unframe(head);
-  while (!failed && got == CaptureInput::Got::kData &&
-         (got = input.Read(piece, kCaptureChunk)) == CaptureInput::Got::kData)
-    unframe(piece);
+  while (!failed && got == Got::kData) {
+    int wait = batchSince == 0 ? -1
+                               : static_cast<int>(std::clamp<int64_t>(
+                                     batchSince + kBatchMs - MonotonicMs(), 0, kBatchMs));
+    got = input.Read(piece, kCaptureChunk, wait);
+    if (got == Got::kIdle) {
+      commit();
+      got = Got::kData;
+    } else if (got == Got::kData) {
+      unframe(piece);
+    }
+  }
   if (!failed && (hearer.pending() > 0 || readTo > resumeAt)) commit();
   if (failed) return storeFailed();
   if (input.error() != 0) ThrowRuntimeError(input.error(), "read", name);
@@ -205,10 +224,11 @@ int ReadCapture(const IntakeRequest& request, HeardConsole& console) {
              " Rahmen, geh\x94rt am " + LocalMinuteText(when) + "\n" + Summary(t);
   }
   if (input.signal() != 0)
-    out += "abgebrochen (Signal " + std::to_string(input.signal()) + "); gelesen bis Byte " +
+    out += std::string("abgebrochen (") + SignalName(input.signal()) + "): gelesen bis Byte " +
            std::to_string(readTo) +
-           ", der Rest beim n\x84"
-           "chsten Lauf\n";
+           (S_ISREG(st.st_mode) ? ", der Rest beim n\x84"
+                                  "chsten Lauf\n"
+                                : "\n");
   if (store)
     out += "Datenbank " + shownDb + ": " + std::to_string(store->Count("station")) +
            " Stationen, " + std::to_string(store->Count("link")) + " Links\n";

@@ -27,6 +27,8 @@ std::string StoreLogText(const std::string& path, const StoreError& error);
 // "03.01.2027 12:00", local time.
 std::string LocalMinuteText(int64_t when);
 
+// "SIGTERM", "SIGINT", "SIGHUP" (the signals that end hopheard).
+const char* SignalName(int sig);
 // The signal waiting on a descriptor of OpenSignalFd (hophost's), or 0.
 int TakeSignal(int fd);
 

@@ -18,19 +18,6 @@
 namespace hop {
 namespace {
 
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "a signal";
-  }
-}
-
 std::string Heard(const TallyCounts& t) {
   auto n = [&](Tally k, const char* one, const char* many) {
     int64_t v = t[static_cast<size_t>(k)];
@@ -112,7 +99,7 @@ int HearLive(const IntakeRequest& request, HeardConsole& console) {
     return kHeardStoreError;
   }
   logLine(std::string("ends (") + SignalName(stopped) +
-          "), everything heard is in the database: " + Heard(hearer.total()));
+          "), all written; heard since the start: " + Heard(hearer.total()));
   return 0;
 }
 
