@@ -7,6 +7,12 @@
 #include "agw_fake.h"
 #include "hopheard_intake_harness.h"
 
+#if defined(__has_feature)
+#define HOP_HAS_FEATURE(x) __has_feature(x)
+#else
+#define HOP_HAS_FEATURE(x) 0
+#endif
+
 namespace hop::test {
 namespace {
 
@@ -99,28 +105,28 @@ TEST(HeardLive, AgwMonitorsRawFramesAndSigtermLeavesThemInTheDatabase) {
       "broadcast with 1 entry\n"));
 }
 
-// The frames heard just before SIGTERM are in, however the signal falls.
-TEST(HeardLive, EveryFrameSentBeforeSigtermIsInTheDatabase) {
+// The frames heard just before the signal are in: 499 beacons and, last, a NODES broadcast,
+// whose line in the log (-v) says that all were heard; the signal follows at once, before the
+// batch's second is up.
+TEST(HeardLive, EveryFrameHeardBeforeSigtermIsInTheDatabase) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     FakeTnc tnc;
-    Heard heard(dir, {"--agw", tnc.address()});
+    Heard heard(dir, {"--agw", tnc.address(), "-v"});
     ASSERT_TRUE(tnc.Accept());
     ASSERT_EQ(Queries(tnc, 3), "RGk");
     Answer(tnc);
+    ASSERT_TRUE(heard.LogSays("monitoring every frame heard"));
     std::string burst;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 499; ++i)
       burst += TncBytes({0, 'K', 0, "QQ5XY-7", "ID", std::string(1, '\0') + kBeacon});
+    burst += TncBytes({0, 'K', 0, "QQ1KN", "NODES", std::string(1, '\0') + kNodes});
     tnc.SendRaw(burst);
-    // Read by hopheard, not necessarily written yet.
-    ASSERT_TRUE(WaitFor([&] {
-      std::string io = ReadFile("/proc/" + std::to_string(heard.process().pid()) + "/io");
-      size_t at = io.find("rchar: ");
-      return at != std::string::npos && std::atol(io.c_str() + at + 7) > 500 * 60;
-    }));
+    ASSERT_TRUE(heard.LogSays("NODES from QQ1KN"));
     EXPECT_EQ(heard.Stop(sig), 0);
-    EXPECT_EQ(Sql(heard.db, "SELECT frames FROM station"), "500\n");
+    EXPECT_EQ(Sql(heard.db, "SELECT call, frames FROM station ORDER BY call"),
+              "QQ1KN|1\nQQ2AB|0\nQQ5XY-7|499\n");
   }
 }
 
@@ -224,6 +230,10 @@ TEST(HeardLive, SleepsWhileNothingIsHeard) {
 // A million frames over KISS, each from a call not heard before: the memory after them is that
 // after the first 100,000 (the calls are in the database, not in hopheard).
 TEST(HeardLive, MemoryStaysFlatOverAMillionFramesOfNewCalls) {
+#if defined(__SANITIZE_ADDRESS__) || HOP_HAS_FEATURE(address_sanitizer)
+  // AddressSanitizer keeps freed memory in quarantine: the resident size grows by design.
+  GTEST_SKIP() << "resident size means nothing under AddressSanitizer";
+#endif
   const int kFrames = 1000000;
   std::string stream;
   stream.reserve(static_cast<size_t>(kFrames) * 24);
