@@ -94,7 +94,9 @@ TEST(HeardLive, AgwMonitorsRawFramesAndSigtermLeavesThemInTheDatabase) {
       5000));
   EXPECT_TRUE(heard.LogSays("hopheard: NODES from QQ1KN (KNOT): 1 entry\n"));
   tnc.Send({0, 'K', 0, "QQ5XY-7", "ID", std::string(1, '\0') + kBeacon});
-  usleep(100000);
+  EXPECT_TRUE(WaitFor(
+      [&] { return Sql(heard.db, "SELECT count FROM tally WHERE kind = 'frames'") == "3\n"; },
+      5000));
   EXPECT_EQ(heard.Stop(), 0);
   EXPECT_EQ(Sql(heard.db, "SELECT call, coalesce(alias, '-'), frames FROM station ORDER BY call"),
             "QQ1KN|KNOT|1\nQQ2AB|AB|0\nQQ5XY-7|-|2\n");
@@ -153,19 +155,20 @@ TEST(HeardLive, ALostTncIsTriedAgainWithAGrowingDelay) {
   Heard heard(dir, {"--agw", tnc.address()});
   const std::string where = "TNC " + tnc.address();
   // Closed before any answer (its queries read, so that the close is an orderly one).
+  // hopheard sees each close after it happened: the next try comes no sooner than the delay.
   ASSERT_TRUE(tnc.Accept());
   Queries(tnc, 3);
+  int64_t closed = NowMs();
   tnc.CloseClient();
   EXPECT_TRUE(heard.LogSays(where + ": connection closed, next try in 1 s\n"));
-  int64_t lost = NowMs();
   ASSERT_TRUE(tnc.Accept(5000));
-  EXPECT_GE(NowMs() - lost, 900);
+  EXPECT_GE(NowMs() - closed, 1000);
   Queries(tnc, 3);
+  closed = NowMs();
   tnc.CloseClient();
   EXPECT_TRUE(heard.LogSays(where + ": connection closed, next try in 2 s\n"));
-  lost = NowMs();
   ASSERT_TRUE(tnc.Accept(5000));
-  EXPECT_GE(NowMs() - lost, 1900);
+  EXPECT_GE(NowMs() - closed, 2000);
   // A frame that cannot be one (a length beyond any frame) loses the TNC too.
   Queries(tnc, 3);
   tnc.SendRaw(TncBytes({0, 'K', 0, "", "", ""}, 1u << 20));
@@ -199,11 +202,11 @@ TEST(HeardLive, KissOverTcpTakesItsPortsDataFramesSplitAnywhere) {
       heard.LogSays("KISS TNC " + kiss.address() + ": connection closed, next try in 1 s\n"));
   ASSERT_TRUE(kiss.Accept(5000));
   kiss.SendRaw(Kiss(kBeacon, 2).substr(10) + Kiss(kBeacon, 2));
-  EXPECT_TRUE(heard.LogSays("KISS TNC " + kiss.address() + " connected\n"));
-  usleep(200000);
+  const std::string want = "frames|3\nkiss_skipped|3\nnodes_entries|1\nnodes_frames|1\n";
+  auto tally = [&] { return Sql(heard.db, "SELECT kind, count FROM tally ORDER BY kind"); };
+  EXPECT_TRUE(WaitFor([&] { return tally() == want; })) << tally();
   EXPECT_EQ(heard.Stop(), 0);
-  EXPECT_EQ(Sql(heard.db, "SELECT kind, count FROM tally ORDER BY kind"),
-            "frames|3\nkiss_skipped|3\nnodes_entries|1\nnodes_frames|1\n");
+  EXPECT_EQ(tally(), want);
 }
 
 // Connected and hearing nothing, or waiting for a TNC that is gone, it sleeps.
