@@ -3,7 +3,7 @@
 # files (systemd units, their environment file, the services' user).
 
 # Man pages: kept as roff in man/, the version filled in, compressed as installed.
-set(HOP_MAN_PAGES hopbuild.1 hopwatch.1 hopmap.1 hophost.1 hopwatch-data.5)
+set(HOP_MAN_PAGES hopbuild.1 hopwatch.1 hopmap.1 hophost.1 hopheard.1 hopwatch-data.5)
 set(HOP_MAN_DATE ${HOP_RELEASE_DATE})
 set(man_outputs)
 foreach(page ${HOP_MAN_PAGES})

@@ -13,10 +13,14 @@ hopwatch answers from it: station reports, prefix and frequency searches,
 locators with distance and direction, statistics and the best route between
 two stations, on its command line or resident behind the host terminal
 program hophost, which lets remote users in over TCP or standard input.
-hopmap draws the network as a web page, SVG or GeoJSON.
+hopmap draws the network as a web page, SVG or GeoJSON. hopheard hears
+what the nodes broadcast through a software TNC, keeps it in a database,
+and tells which listed links are confirmed, which have gone quiet and what
+the lists lack, with an update file to bring them up to date.
 
 The package holds the programs, their manual pages, the documentation with a
-sample network, and systemd units for the host and the resident viewers.")
+sample network, and systemd units for the host, the resident viewers and
+hopheard.")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

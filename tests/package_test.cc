@@ -41,6 +41,7 @@ const ManPage kManPages[] = {{"hopbuild.1", "hopbuild"},
                              {"hopwatch.1", "hopwatch"},
                              {"hopmap.1", "hopmap"},
                              {"hophost.1", "hophost"},
+                             {"hopheard.1", "hopheard"},
                              {"hopwatch-data.5", nullptr}};
 
 TEST(ManPages, RenderWithoutAWarning) {
@@ -98,10 +99,12 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
                            "bin/hopwatch",
                            "bin/hopmap",
                            "bin/hophost",
+                           "bin/hopheard",
                            "share/man/man1/hopbuild.1.gz",
                            "share/man/man1/hopwatch.1.gz",
                            "share/man/man1/hopmap.1.gz",
                            "share/man/man1/hophost.1.gz",
+                           "share/man/man1/hopheard.1.gz",
                            "share/man/man5/hopwatch-data.5.gz",
                            "share/doc/hopwatch/README.md",
                            "share/doc/hopwatch/copyright",
@@ -114,6 +117,7 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
                            "lib/systemd/system/hopwatch.service",
                            "lib/systemd/system/hopwatch@.service",
                            "lib/systemd/system/hophost@.service",
+                           "lib/systemd/system/hopheard.service",
                            "lib/sysusers.d/hopwatch.conf",
                            "etc/default/hopwatch"})
     EXPECT_TRUE(FileExists(prefix + "/" + file)) << file;
@@ -132,6 +136,9 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
             std::string::npos);
   EXPECT_NE(ReadFile(prefix + "/lib/systemd/system/hopwatch@.service")
                 .find("\nEnvironment=DIGIDATA=" + prefix + "/var/lib/hopwatch/%i\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(prefix + "/lib/systemd/system/hopheard.service")
+                .find("\nEnvironment=DIGIDATA=" + prefix + "/var/lib/hopwatch\n"),
             std::string::npos);
   EXPECT_NE(ReadFile(prefix + "/etc/default/hopwatch")
                 .find("\nDIGIDATA=\"" + prefix + "/var/lib/hopwatch\"\n"),
@@ -153,7 +160,7 @@ TEST(ServiceUnits, SystemdAcceptsThem) {
   // The template is checked as it is and as an instance; Documentation= finds the man pages.
   RunResult verify = Shell(
       "systemd-analyze verify ./hophost.service ./hopwatch.service ./hophost@.service "
-      "./hopwatch@.service ./hophost@nord.service ./hopwatch@nord.service",
+      "./hopwatch@.service ./hophost@nord.service ./hopwatch@nord.service ./hopheard.service",
       units, {{"MANPATH", prefix + "/share/man"}});
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(verify.err + verify.out, "");
@@ -188,7 +195,7 @@ TEST(Settings, ShAndSystemdReadTheSameValues) {
       EXPECT_TRUE(std::regex_match(line, setting)) << line;
     }
   }
-  EXPECT_EQ(settings, 3);
+  EXPECT_EQ(settings, 4);
   EXPECT_GE(examples, 4);
 }
 
@@ -241,6 +248,35 @@ TEST(ServiceUnits, TheViewersStartStartsVIEWERSOfThem) {
   }
 }
 
+// hopheard's unit: hardened as the host's (which also needs the network), its options from the
+// settings, the database in the data directory, the only place it may write.
+TEST(ServiceUnits, HopheardIsHardenedAsTheHostAndWritesOnlyTheDataDirectory) {
+  TempDir root;
+  const std::string prefix = root / "usr/local";
+  ASSERT_EQ(Shell("cmake --install '" + kBinaryDir + "' --prefix '" + prefix + "'").status, 0);
+  const std::string units = prefix + "/lib/systemd/system/";
+  std::string heard = ReadFile(units + "hopheard.service");
+  std::set<std::string> lines;
+  for (const std::string& line : Lines(heard)) lines.insert(line);
+  bool hardening = false;
+  for (const std::string& line : Lines(ReadFile(units + "hophost.service"))) {
+    if (line.rfind("UMask=", 0) == 0) hardening = true;  // from here on, the hardening
+    if (line == "[Install]") break;
+    if (hardening && line.rfind("UMask=", 0) != 0) {
+      EXPECT_EQ(lines.count(line), 1u) << line;
+    }
+  }
+  EXPECT_TRUE(hardening);
+  EXPECT_EQ(lines.count("User=hopwatch"), 1u);
+  EXPECT_EQ(lines.count("ExecStart=" + prefix + "/bin/hopheard $HOPHEARD_OPTIONS"), 1u);
+  EXPECT_EQ(lines.count("EnvironmentFile=-" + prefix + "/etc/default/hopwatch"), 1u);
+  EXPECT_EQ(lines.count("ReadWritePaths=" + prefix + "/var/lib/hopwatch"), 1u);
+  // The settings file, read by sh as by systemd, gives hopheard its options.
+  RunResult options = Shell(". '" + prefix + "/etc/default/hopwatch' 2>/dev/null; "
+                            "printf '%s' \"$HOPHEARD_OPTIONS\"");
+  EXPECT_EQ(options.out, "--agw 127.0.0.1:8000");
+}
+
 // The package, made by CPack from this build into a folder of the test's own.
 class Package : public ::testing::Test {
  protected:
@@ -274,10 +310,12 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
                            "/usr/bin/hopwatch",
                            "/usr/bin/hopmap",
                            "/usr/bin/hophost",
+                           "/usr/bin/hopheard",
                            "/usr/share/man/man1/hopbuild.1.gz",
                            "/usr/share/man/man1/hopwatch.1.gz",
                            "/usr/share/man/man1/hopmap.1.gz",
                            "/usr/share/man/man1/hophost.1.gz",
+                           "/usr/share/man/man1/hopheard.1.gz",
                            "/usr/share/man/man5/hopwatch-data.5.gz",
                            "/usr/share/doc/hopwatch/README.md",
                            "/usr/share/doc/hopwatch/copyright",
@@ -289,6 +327,7 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
                            "/usr/lib/systemd/system/hopwatch.service",
                            "/usr/lib/systemd/system/hopwatch@.service",
                            "/usr/lib/systemd/system/hophost@.service",
+                           "/usr/lib/systemd/system/hopheard.service",
                            "/usr/lib/sysusers.d/hopwatch.conf",
                            "/etc/default/hopwatch"})
     EXPECT_EQ(paths.count(file), 1u) << file;
@@ -330,7 +369,7 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
   EXPECT_NE(ReadFile(root / "etc/default/hopwatch").find("\nDIGIDATA=\"/var/lib/hopwatch\"\n"),
             std::string::npos);
 
-  for (const char* program : {"hopbuild", "hopwatch", "hopmap", "hophost"}) {
+  for (const char* program : {"hopbuild", "hopwatch", "hopmap", "hophost", "hopheard"}) {
     RunResult version = test::Run(root / "usr/bin/" + program, {"--version"}, root.path());
     EXPECT_EQ(version.status, 0) << program;
     EXPECT_EQ(version.out, std::string(program) + " (hopwatch) " HOP_VERSION "\n");

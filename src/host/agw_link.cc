@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,19 @@ int64_t NowMs() {
 }
 
 }  // namespace
+
+bool SplitTncAddress(const std::string& text, std::string& host, std::string& port) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  int number = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  return !host.empty() && !port.empty() && ec == std::errc() && end == port.data() + port.size() &&
+         number >= 1 && number <= 65535;
+}
 
 std::string PrintableTncText(std::string_view text) {
   std::string r;

@@ -21,17 +21,6 @@ std::optional<ConsoleCharset> CharsetNamed(const std::string& name) {
   return std::nullopt;
 }
 
-// HOST:PORT, the host possibly in brackets ([::1]:8000).
-bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = text.substr(0, colon);
-  port = text.substr(colon + 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  return !host.empty() && NumberIn(port, 1, 65535).has_value();
-}
-
 }  // namespace
 
 ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
@@ -88,7 +77,7 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
       }
     } else if (a == "--agw") {
       if (auto v = value())
-        if (!SplitAddress(*v, o.agwHost, o.agwPort)) bad(*v);
+        if (!SplitTncAddress(*v, o.agwHost, o.agwPort)) bad(*v);
     } else if (a == "--agw-call") {
       if (auto v = value()) {
         if (auto c = CheckAgwCall(*v))

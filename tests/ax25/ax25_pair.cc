@@ -3,8 +3,9 @@
 // relay threads here play each FIFO in real time (10 ms datagrams, silence between
 // transmissions, as a cable from a sound card would) into the other TNC's UDP audio input.
 //
-// Usage: ax25_pair RUNDIR. Writes RUNDIR/agw-ports ("HOSTPORT USERPORT") once both TNCs'
-// AGW ports accept connections; runs until SIGTERM or SIGINT, until the process that started it
+// Usage: ax25_pair RUNDIR. Writes RUNDIR/kiss-ports (the KISS TCP ports of the two TNCs, "A B")
+// and then RUNDIR/agw-ports ("HOSTPORT USERPORT") once both TNCs' AGW and KISS ports accept
+// connections; runs until SIGTERM or SIGINT, until the process that started it
 // ends, or until a TNC dies (status 1). The TNCs' own output is in RUNDIR/tnc-a.log and
 // RUNDIR/tnc-b.log.
 #include <arpa/inet.h>
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
 
   int audioA = FreePort(SOCK_DGRAM), audioB = FreePort(SOCK_DGRAM);
   int agwA = FreePort(SOCK_STREAM), agwB = FreePort(SOCK_STREAM);
+  int kissA = FreePort(SOCK_STREAM), kissB = FreePort(SOCK_STREAM);
   std::string alsa;
   int fifos[2];
   const char* names[2] = {"a_tx.fifo", "b_tx.fifo"};
@@ -198,11 +200,11 @@ int main(int argc, char** argv) {
   std::ofstream(run + "/asound.conf") << alsa;
   struct {
     const char* name;
-    int audio, agw;
-  } tncs[2] = {{"tnc-a", audioA, agwA}, {"tnc-b", audioB, agwB}};
+    int audio, agw, kiss;
+  } tncs[2] = {{"tnc-a", audioA, agwA, kissA}, {"tnc-b", audioB, agwB, kissB}};
   for (const auto& t : tncs) {
     std::string conf = ReadAll(source + t.name + ".conf");
-    conf = Fill(Fill(conf, "@AUDIO@", t.audio), "@AGW@", t.agw);
+    conf = Fill(Fill(Fill(conf, "@AUDIO@", t.audio), "@AGW@", t.agw), "@KISS@", t.kiss);
     std::ofstream(run + "/" + t.name + ".conf") << conf;
   }
   // A transmits into a_tx.fifo, which B hears; B into b_tx.fifo, which A hears.
@@ -213,13 +215,15 @@ int main(int argc, char** argv) {
   bool listening = false;
   for (int i = 0; i < 100 && !listening; ++i) {
     usleep(100000);
-    listening = Accepts(agwA) && Accepts(agwB);
+    listening = Accepts(agwA) && Accepts(agwB) && Accepts(kissA) && Accepts(kissB);
   }
   if (listening) {
+    std::ofstream(run + "/kiss-ports.tmp") << kissA << " " << kissB << "\n";
+    rename((run + "/kiss-ports.tmp").c_str(), (run + "/kiss-ports").c_str());
     std::ofstream(run + "/agw-ports.tmp") << agwA << " " << agwB << "\n";
     rename((run + "/agw-ports.tmp").c_str(), (run + "/agw-ports").c_str());
   } else {
-    std::fprintf(stderr, "ax25_pair: the TNCs' AGW ports do not answer; see %s/tnc-?.log\n",
+    std::fprintf(stderr, "ax25_pair: the TNCs' TCP ports do not answer; see %s/tnc-?.log\n",
                  run.c_str());
     status = 1;
   }
