@@ -161,16 +161,20 @@ TEST(HophostUsers, ScriptedUserWhoHalfClosesStillGetsEveryAnswer) {
 TEST(HophostUsers, StdioUserGetsCp437AndCr) {
   TempDir dir;
   std::string sock = dir / "host.sock";
+  // The extension stays until the host has ended: one that went as soon as it had seen the
+  // last line could go before its answer was out.
+  std::atomic<bool> hostEnded{false};
   std::thread extension([&] {
     WaitFor([&] { return FileExists(sock); });
     FakeExtension ext(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
       if (e.Slot == 1) return {{Text("\r\x84\r"), Text("%c de %y >", 1)}, 0};
       return {{Text("\r73\r")}, 1};
     });
-    WaitFor([&] { return ext.entries().size() >= 2; });
+    WaitFor([&] { return hostEnded.load(); }, 20000);
   });
   RunResult r = test::Run(Binary("hophost"), {"--stdio", "qq1abc", "--wait", "10"}, dir.path(),
-                          {{"HOPHOST", sock}}, "Q\r");
+                          {{"HOPHOST", sock}}, "Q\r", 15000);
+  hostEnded = true;
   extension.join();
   EXPECT_EQ(r.status, 0);
   // The user's first line was read before the extension registered: it waits its turn.
@@ -458,7 +462,6 @@ TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
   EXPECT_EQ(seen[8], (EntryFrame{2, "ahead\r"}));
 }
 
-
 // --idle-timeout 0 sets no limit: a user inside who stays quiet is still served afterwards, and
 // the host sleeps in poll meanwhile (no deadline of zero that it would keep waking for).
 TEST(HophostTimeouts, IdleTimeoutZeroSetsNoLimit) {
@@ -472,8 +475,9 @@ TEST(HophostTimeouts, IdleTimeoutZeroSetsNoLimit) {
   usleep(1500000);
   EXPECT_LT(double(ProcCpuMs(h.host->pid()) - cpu) / double(NowMs() - start), 0.1);
   u.Send("X\r");
-  ASSERT_TRUE(u.ReadUntil("Echo X"));
-  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho X\r\nQQ1ABC>");
+  // The answer may come in more than one read: compared once the whole of it can be there.
+  const std::string expected = std::string(kAsk) + kGreeting + "\r\nEcho X\r\nQQ1ABC>";
+  EXPECT_EQ(u.ReadAsMuchAs(expected), expected);
 }
 // Bytes the kernel holds in the send queue of the TCP connection from local port `from` to
 // local port `to` (both on 127.0.0.1), from /proc/net/tcp; -1 when there is no such connection.
@@ -616,9 +620,7 @@ TEST(HophostTimeouts, IdleStdioUserEndsTheHost) {
   FakeExtension ext(dir / "host.sock", EchoScript);
   EXPECT_EQ(host.Wait(5000), 0);
   std::string got;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  EXPECT_TRUE(ReadToEndWithin(out[0], got, 5000));
   EXPECT_EQ(got,
             "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r\rHallo\r\rQQ1ABC de "
             "HOPHOST >\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r");
@@ -843,8 +845,7 @@ TEST(HophostSocket, ExtensionConnectionBeyondTheLimitIsClosedAndLogged) {
   }
   int extra = ConnectHostSocket(h.socket());
   ASSERT_GE(extra, 0);
-  char byte;
-  EXPECT_EQ(read(extra, &byte, 1), 0) << "the 65th connection stays open";
+  EXPECT_TRUE(ClosedWithin(extra)) << "the 65th connection stays open";
   close(extra);
   EXPECT_TRUE(h.LogSays(": already 64 connections)\n")) << h.log();
   TcpUser u(h.port);
