@@ -350,6 +350,30 @@ TEST(HophostRadio, RadioUsersCountTowardsMaxUsers) {
   EXPECT_EQ(DataOf(r.StationComesIn("QQ2TOO")), "\rHallo\r\rQQ2TOO de QQ9HH >");
 }
 
+// Stations that come and go in one burst, more of them than --max-users: one that has gone
+// no longer counts, so none is refused while nobody is connected.
+TEST(HophostRadio, StationsAlreadyGoneDoNotCountTowardsMaxUsers) {
+  RadioHost r({"--max-users", "4"});
+  r.Online();
+  std::string burst;
+  for (int i = 0; i < 40; ++i) {
+    std::string station = "QQ" + std::to_string(i) + "AB";
+    burst += TncBytes({0, 'C', 0, station, kHostCall, "*** CONNECTED\r"}) +
+             TncBytes({0, 'd', 0, station, kHostCall, "*** DISCONNECTED\r"});
+  }
+  r.tnc.SendRaw(burst);
+  ASSERT_TRUE(r.host.LogSays("user QQ39AB leaves (left, ")) << r.host.log();
+  std::string log = r.host.log();
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  size_t in = 0;
+  for (size_t at = log.find(" comes in from "); at != std::string::npos;
+       at = log.find(" comes in from ", at + 1))
+    ++in;
+  EXPECT_EQ(in, 40u);
+  // The places are free: a station that stays is served.
+  EXPECT_EQ(DataOf(r.StationComesIn()), "\rHallo\r\rQQ1ABC-7 de QQ9HH >");
+}
+
 // With several viewers a radio user is assigned like any other user: to a free viewer, else to
 // the next that comes free, first come first served, TCP and radio users alike.
 TEST(HophostRadio, RadioUsersGoToFreeViewersAndWaitTheirTurn) {
