@@ -854,6 +854,74 @@ TEST(HophostSocket, ExtensionConnectionBeyondTheLimitIsClosedAndLogged) {
   for (int fd : idle) close(fd);
 }
 
+// How many of the connections the other side has closed by now.
+size_t ClosedAmong(const std::vector<int>& fds) {
+  size_t closed = 0;
+  for (int fd : fds) {
+    char buf[256];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+  }
+  return closed;
+}
+
+// A connection that stops part-way through its registration (before the first call, after the
+// install check, after the record, in the middle of a frame) is closed and logged once
+// --register-timeout has passed since it connected: 63 of them beside a registered viewer fill
+// the 64 places only until then, and a new viewer can register while they still hang on.
+TEST(HophostSocket, HalfRegisteredConnectionsAreClosedWhenTheirTimeIsUp) {
+  HostFixture h({"--register-timeout", "2"});
+  FakeExtension first(h.socket(), EchoScript);
+  ASSERT_TRUE(first.registered());
+  int64_t start = NowMs();
+  std::vector<int> half;
+  for (int i = 1; i < 64; ++i) {
+    int fd = ConnectHostSocket(h.socket());
+    ASSERT_GE(fd, 0) << i;
+    half.push_back(fd);
+    std::vector<uint16_t> calls;
+    if (i % 4 == 1) calls = {kInstallCheck};
+    if (i % 4 == 2) calls = {kInstallCheck, kHostCallDF02, kRegister};
+    for (uint16_t ax : calls) {
+      CallFrame call{ax, std::nullopt};
+      if (ax == kRegister) call.Record = RegistrationRecord{1, {FarAddress(1, 0x10), 0, 0, 0}};
+      WriteFrame(fd, call);
+      ASSERT_EQ(ReadFrame(fd, 5000).status, ReadStatus::kFrame);
+    }
+    if (i % 4 == 3) WriteAllBytes(fd, std::string("\x01\x02", 2));
+  }
+  int extra = ConnectHostSocket(h.socket());
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(ClosedWithin(extra)) << "the 65th connection stays open";
+  close(extra);
+  EXPECT_EQ(ClosedAmong(half), 0u);  // not before their time
+  ASSERT_TRUE(WaitFor([&] { return ClosedAmong(half) == half.size(); }, 6000))
+      << ClosedAmong(half) << " closed\n"
+      << h.log();
+  EXPECT_GE(NowMs() - start, 1500);
+  std::string log = h.log();
+  const std::string closed =
+      "hophost: extension connection closed (registration not complete "
+      "within 2 s, pid " +
+      std::to_string(getpid()) + ")\n";
+  size_t logged = 0;
+  for (size_t at = log.find(closed); at != std::string::npos; at = log.find(closed, at + 1))
+    ++logged;
+  EXPECT_EQ(logged, half.size()) << log;
+  // The half-done ones still hold their end: the host has closed them, and a viewer registers.
+  FakeExtension second(h.socket(), NamedEcho("B"));
+  EXPECT_TRUE(second.registered());
+  // The viewer that registered in time goes on serving; so does the new one.
+  TcpUser a(h.port), b(h.port);
+  a.Send("QQ1ABC\r");
+  EXPECT_TRUE(a.ReadUntil(kGreeting));
+  b.Send("QQ2XYZ\r");
+  EXPECT_TRUE(b.ReadUntil("\r\nB\r\nQQ2XYZ>"));
+  for (int fd : half) close(fd);
+}
+
 TEST(HophostSocket, ListensOnLoopbackUnlessTold) {
   HostFixture h;
   std::string tcp = ReadFile("/proc/net/tcp");
@@ -891,6 +959,9 @@ TEST(HophostOptions, UsageErrorsAndHelp) {
       {{"--port", "0", "--idle-timeout", "-1"},
        2,
        "hophost: bad value for --idle-timeout: -1\nTry hophost --help.\n"},
+      {{"--port", "0", "--register-timeout", "0"},
+       2,
+       "hophost: bad value for --register-timeout: 0\nTry hophost --help.\n"},
   };
   for (const auto& c : cases) {
     RunResult r = test::Run(Binary("hophost"), c.args, dir.path(), {{"HOPHOST", dir / "s"}});

@@ -70,7 +70,8 @@ HostServer::HostServer(HostOptions options)
       // hophost's texts for the sysop are ASCII apart from what users and peers send
       log_(ConsoleCharset::Named("CP437")),
       logging_(!o_.stdioCall || (!SameFile(2, 0) && !SameFile(2, 1))),
-      extensions_([this](const std::string& text) { Log(text); }) {}
+      extensions_([this](const std::string& text) { Log(text); },
+                  int64_t{o_.registerTimeoutSeconds} * 1000) {}
 
 HostServer::~HostServer() {
   if (tcpFd_ >= 0) close(tcpFd_);
@@ -172,7 +173,7 @@ void HostServer::Dispatch(Source source, int id) {
       stop_ = true;
       break;
     case Source::kExtensionSocket:
-      extensions_.Accept(ext_.fd);
+      extensions_.Accept(ext_.fd, NowMs());
       break;
     case Source::kTcp:
       AcceptTcpUser();
