@@ -276,6 +276,52 @@ TEST_F(HopmapBrowserTest, PageScriptRunsAndShowsTheChosenStationsReport) {
   EXPECT_NE(odd.out.find("data-bereit=\"1\""), std::string::npos) << "the page's script stopped";
 }
 
+// Calls with control codes or a sharp s (kOddCallStations): pointed at, searched for as typed
+// (lower case, and the start of a call) and named in the page's address, each shows its own
+// report.
+TEST_F(HopmapBrowserTest, OddCallsAreFoundAndShowTheirOwnReports) {
+  WriteFile(net_.data / "Hopwatch.STN", kOddCallStations);
+  WriteFile(net_.data / "Hopwatch.LNK", kOddCallLinks);
+  SetMtime(net_.data / "Hopwatch.STN", 2000000);
+  SetMtime(net_.data / "Hopwatch.LNK", 2000000);
+  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, net_.data.path()).status, 0);
+  RunResult map = net_.Map({"--html", "karte.html"});
+  ASSERT_EQ(map.status, 0) << map.out;
+  // The report's first line, its control codes as "?" so that the probe's text stays plain.
+  const std::string shown = R"JS(
+    function shown() {
+      return document.getElementById('bericht').textContent.split('\n')[0]
+          .replace(/[\u0000-\u001f]/g, '?');
+    }
+  )JS";
+  const std::string probe = shown + R"JS(
+    function search(text) {
+      document.getElementById('call').value = text;
+      document.getElementById('suche').requestSubmit();
+      lines.push('search ' + text + ': ' + shown() + document.getElementById('meldung').textContent);
+    }
+    search('qq\u00df1');
+    search('qq??x');
+    search('qq\u00df');
+    var u = document.querySelector('g.stations use[data-call="QQ??X"]');
+    u.dispatchEvent(new MouseEvent('mouseover', {bubbles: true}));
+    lines.push('pointed: ' + shown());
+  )JS";
+  const std::string sharp =
+      "Informationen zu QQ\xC3\x9F"
+      "1     (in Betrieb)  Stand: 10/93";
+  const std::string control = "Informationen zu QQ??X    (in Betrieb)  Stand: 10/93";
+  EXPECT_EQ(Probe("karte.html", probe, "--window-size=1200,900"),
+            "search qq\xC3\x9F"
+            "1: " +
+                sharp + "\nsearch qq??x: " + control + "\nsearch qq\xC3\x9F: " + sharp +
+                "\npointed: " + control);
+  const std::string opened = shown + "  lines.push(shown());\n";
+  for (const char* hash : {"#qq%C3%9F1", "#QQ%C3%9F1"})
+    EXPECT_EQ(Probe("karte.html", opened, "--window-size=1200,900", hash), sharp) << hash;
+  EXPECT_EQ(Probe("karte.html", opened, "--window-size=1200,900", "#QQ%3F%3FX"), control);
+}
+
 // The page's own handlers, driven by events as a user's mouse and keyboard would send them; a
 // probe script appended to a copy of the page writes what it saw into the page.
 const char kProbe[] = R"JS(<script>

@@ -287,6 +287,31 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
 }
 
+// Whatever a call holds, the drawing, the reports and the search use one key for it: the call
+// as drawn (control codes as "?"), a sharp s kept as it is.
+TEST(HopmapOddCalls, DrawingAndReportsShareOneKey) {
+  MapNetworkDir net(kOddCallStations, kOddCallLinks);
+  ASSERT_EQ(net.built.status, 0) << net.built.out;
+  RunResult r = net.Map({"--html", "k.html"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string page = ReadFile(net.work / "k.html");
+  std::set<std::string> drawn;
+  std::regex use("<use [^>]*data-call=\"([^\"]*)\"");
+  for (std::sregex_iterator i(page.begin(), page.end(), use), end; i != end; ++i)
+    drawn.insert((*i)[1]);
+  const std::string sharp =
+      "QQ\xC3\x9F"
+      "1";
+  EXPECT_EQ(drawn, (std::set<std::string>{"QQ0AA", "QQ??X", sharp}));
+  Json reports =
+      Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
+  std::set<std::string> keys;
+  for (const auto& [key, report] : reports.items()) keys.insert(key);
+  EXPECT_EQ(keys, drawn);
+  EXPECT_TRUE(reports.value("QQ??X", "").starts_with("Informationen zu QQ")) << reports.dump();
+  EXPECT_TRUE(reports.value(sharp, "").starts_with("Informationen zu " + sharp)) << reports.dump();
+}
+
 // Enough stations for the reports to be shared out to several workers: each report must still
 // be its own station's, with the QTH and Infos of the station's first line.
 TEST(HopmapLargeNetwork, EveryReportIsItsOwnStations) {
