@@ -135,6 +135,22 @@ class HopmapBrowserTest : public ::testing::Test {
     return t;
   }
 
+  // The page karte.html of the lists given in place of the fixture's; false when a step failed.
+  ::testing::AssertionResult PageOf(const std::string& stations, const std::string& links,
+                                    const std::vector<std::string>& options = {}) {
+    WriteFile(net_.data / "Hopwatch.STN", stations);
+    WriteFile(net_.data / "Hopwatch.LNK", links);
+    SetMtime(net_.data / "Hopwatch.STN", 2000000);
+    SetMtime(net_.data / "Hopwatch.LNK", 2000000);
+    RunResult built = test::Run(Binary("hopbuild"), {}, net_.data.path());
+    if (built.status != 0) return ::testing::AssertionFailure() << built.out;
+    std::vector<std::string> args = {"--html", "karte.html"};
+    args.insert(args.end(), options.begin(), options.end());
+    RunResult map = net_.Map(args);
+    if (map.status != 0) return ::testing::AssertionFailure() << map.out;
+    return ::testing::AssertionSuccess();
+  }
+
   MapNetworkDir net_;
   TempDir profile_;
   std::string chromium_;
@@ -280,13 +296,7 @@ TEST_F(HopmapBrowserTest, PageScriptRunsAndShowsTheChosenStationsReport) {
 // (lower case, and the start of a call) and named in the page's address, each shows its own
 // report.
 TEST_F(HopmapBrowserTest, OddCallsAreFoundAndShowTheirOwnReports) {
-  WriteFile(net_.data / "Hopwatch.STN", kOddCallStations);
-  WriteFile(net_.data / "Hopwatch.LNK", kOddCallLinks);
-  SetMtime(net_.data / "Hopwatch.STN", 2000000);
-  SetMtime(net_.data / "Hopwatch.LNK", 2000000);
-  ASSERT_EQ(test::Run(Binary("hopbuild"), {}, net_.data.path()).status, 0);
-  RunResult map = net_.Map({"--html", "karte.html"});
-  ASSERT_EQ(map.status, 0) << map.out;
+  ASSERT_TRUE(PageOf(kOddCallStations, kOddCallLinks));
   // The report's first line, its control codes as "?" so that the probe's text stays plain.
   const std::string shown = R"JS(
     function shown() {
@@ -445,13 +455,7 @@ class CrowdedMapTest : public HopmapBrowserTest {
         links += line;
       }
     }
-    WriteFile(net_.data / "Hopwatch.STN", stations);
-    WriteFile(net_.data / "Hopwatch.LNK", links);
-    SetMtime(net_.data / "Hopwatch.STN", 2000000);
-    SetMtime(net_.data / "Hopwatch.LNK", 2000000);
-    ASSERT_EQ(test::Run(Binary("hopbuild"), {}, net_.data.path()).status, 0);
-    RunResult map = net_.Map({"--html", "karte.html"});
-    ASSERT_EQ(map.status, 0) << map.out;
+    ASSERT_TRUE(PageOf(stations, links));
   }
 };
 
