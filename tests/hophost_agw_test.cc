@@ -148,6 +148,28 @@ TEST(HophostRadio, StationDisconnectsAndTheNextUserGetsTheExtension) {
   EXPECT_EQ(seen[2], (EntryFrame{1, ""}));
 }
 
+// A station that quits and calls again before its farewell has been acknowledged (its side of
+// the link went down and up while the TNC still held the last frames): the old link is given
+// up without a disconnect, which would end the new one, and the station gets a session of its
+// own with its greeting.
+TEST(HophostRadio, AStationThatCallsAgainBeforeItsFarewellIsAcknowledgedIsGreeted) {
+  RadioHost r;
+  r.Online();
+  r.StationComesIn();
+  r.tnc.Data(kStation, kHostCall, "Q\r");
+  std::vector<TncFrame> held = r.tnc.Serve(2, Settled("\r73\r"));
+  EXPECT_EQ(DataOf(held), "\r73\r");
+  ASSERT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves (quit, "));
+  std::vector<TncFrame> again = r.StationComesIn();
+  EXPECT_EQ(DataOf(again), "\rHallo\r\rQQ1ABC-7 de QQ9HH >");
+  r.tnc.Data(kStation, kHostCall, "X\r");
+  std::vector<TncFrame> answer = r.tnc.Serve(0, Settled(">"));
+  EXPECT_EQ(DataOf(answer), "\rEcho X\rQQ1ABC-7>");
+  for (const std::vector<TncFrame>* frames : {&held, &again, &answer})
+    for (const TncFrame& f : *frames) EXPECT_NE(f.kind, 'd');
+  EXPECT_EQ(r.ext.entries(), (std::vector<EntryFrame>{{1, ""}, {2, "Q\r"}, {1, ""}, {2, "X\r"}}));
+}
+
 // A TNC may report links to calls that are not ours: another SSID of our call, or a call of
 // another program on the same TNC. They are not taken (nothing is sent to them, not even a
 // disconnect, which would end the link of whoever it belongs to), and the data and the end of

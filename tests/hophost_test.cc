@@ -339,6 +339,39 @@ TEST(HophostRobustness, ExtensionThatHangsCountsAsGoneAfterTheEntryTimeout) {
   EXPECT_TRUE(h.host->Running());
 }
 
+// Two viewers that hang one after the other: each one counts as gone at its own deadline, so the
+// first one's user is told while the second still has its time.
+TEST(HophostRobustness, EachHungViewerCountsAsGoneAtItsOwnDeadline) {
+  HostFixture h({"--entry-timeout", "2"});
+  auto hanging = [](const std::string& name) {
+    return [name](const EntryFrame& e) -> FakeExtension::Reply {
+      if (e.Slot == 2 && e.Text == "HANG\r") std::this_thread::sleep_for(std::chrono::seconds(3));
+      return NamedEcho(name)(e);
+    };
+  };
+  FakeExtension a(h.socket(), hanging("A")), b(h.socket(), hanging("B"));
+  TcpUser first(h.port), second(h.port);
+  first.Send("QQ1AAA\r");
+  ASSERT_TRUE(first.ReadUntil("QQ1AAA>"));
+  second.Send("QQ1BBB\r");
+  ASSERT_TRUE(second.ReadUntil("QQ1BBB>"));
+  const std::string gone =
+      "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r\n";
+  int64_t hung = NowMs();
+  first.Send("HANG\r");
+  usleep(1500000);
+  second.Send("HANG\r");  // its deadline comes 1.5 s after the first one's
+  ASSERT_TRUE(first.ReadToEnd(5000));
+  int64_t told = NowMs() - hung;
+  EXPECT_GE(told, 1900);
+  EXPECT_LT(told, 3000) << "told at the second viewer's deadline";
+  EXPECT_FALSE(second.ReadUntil(gone, 300)) << "the second user is told with the first";
+  ASSERT_TRUE(second.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - hung, 3300);
+  EXPECT_TRUE(first.got.ends_with(gone)) << first.got;
+  EXPECT_TRUE(second.got.ends_with(gone)) << second.got;
+}
+
 // At most 16 users at once; the 17th is told and sent away, and a place that comes free is
 // taken again.
 TEST(HophostUsers, SeventeenthUserIsSentAway) {
@@ -460,6 +493,26 @@ TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
   ASSERT_EQ(seen.size(), 9u);
   EXPECT_EQ(seen[7], (EntryFrame{1, ""}));  // nothing on A's behalf: B's session start
   EXPECT_EQ(seen[8], (EntryFrame{2, "ahead\r"}));
+}
+
+// An answer that takes longer than --idle-timeout: the user is not idle while it is being
+// made, and their idle clock starts once it is out, not at the line they sent.
+TEST(HophostTimeouts, IdleClockStartsWhenTheAnswerIsOut) {
+  HostFixture h({"--idle-timeout", "1"});
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 2 && e.Text == "SLOW\r")
+      std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    return EchoScript(e);
+  });
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil(kGreeting));
+  u.Send("SLOW\r");
+  ASSERT_TRUE(u.ReadUntil("Echo SLOW\r\nQQ1ABC>"));
+  int64_t answered = NowMs();
+  ASSERT_TRUE(u.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - answered, 800);
+  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho SLOW\r\nQQ1ABC>" + kIdleTimeout);
 }
 
 // --idle-timeout 0 sets no limit: a user inside who stays quiet is still served afterwards, and
