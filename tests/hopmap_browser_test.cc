@@ -332,6 +332,30 @@ TEST_F(HopmapBrowserTest, OddCallsAreFoundAndShowTheirOwnReports) {
   EXPECT_EQ(Probe("karte.html", opened, "--window-size=1200,900", "#QQ%3F%3FX"), control);
 }
 
+// A page made with --weak-points shows the marks from the start, before any click: the critical
+// station's ring on its symbol (spread around a shared locator) and the bridges' bands. The
+// switch then hides them.
+TEST_F(HopmapBrowserTest, PageWithWeakPointsShowsTheMarksAtTheStart) {
+  ASSERT_TRUE(PageOf(kSharedLocatorStations, kSharedLocatorLinks, {"--weak-points"}));
+  const char probe[] = R"JS(
+    var pane = document.getElementById('karte'), box = document.getElementById('schwach');
+    var halo = pane.querySelector('circle.kritisch[data-call="QQ0AA"]');
+    var band = pane.querySelector('line.bruecke');
+    var use = pane.querySelector('g.stations use[data-call="QQ0AA"]');
+    function seen() {  // the marks' layers are what the switch shows and hides
+      return getComputedStyle(halo.closest('g.schwach')).display + ' ' +
+             getComputedStyle(band.closest('g.schwach')).display;
+    }
+    lines.push('start ' + box.checked + ' ' + seen() + ' ' +
+               (halo.getAttribute('cx') === use.getAttribute('x') &&
+                halo.getAttribute('cy') === use.getAttribute('y') ? 'on the symbol' : 'elsewhere'));
+    box.click();
+    lines.push('clicked ' + seen());
+  )JS";
+  EXPECT_EQ(Probe("karte.html", probe, "--window-size=1200,900"),
+            "start true inline inline on the symbol\nclicked none none");
+}
+
 // The page's own handlers, driven by events as a user's mouse and keyboard would send them; a
 // probe script appended to a copy of the page writes what it saw into the page.
 const char kProbe[] = R"JS(<script>

@@ -62,6 +62,18 @@ inline const char kOddCallLinks[] =
     "QQ0AA    ,QQ\xE1"
     "1     ,OK,9402,  9600\r\n";
 
+// Three stations on one locator, spread around it on the map; the first of them is critical (its
+// loss cuts the other two and QQ1DD apart).
+inline const char kSharedLocatorStations[] =
+    "QQ0AA    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Eins,\r\n"
+    "QQ0BB    ,1,OK,9310,MB,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Eins,\r\n"
+    "QQ0CC    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Eins,\r\n"
+    "QQ1DD    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JO62QM,Fern,\r\n";
+inline const char kSharedLocatorLinks[] =
+    "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n"
+    "QQ0AA    ,QQ0CC    ,OK,9402,  9600\r\n"
+    "QQ0AA    ,QQ1DD    ,OK,9402,  9600\r\n";
+
 // A data directory with both lists and a fresh fast-load file, and a separate working folder.
 class MapNetworkDir {
  public:

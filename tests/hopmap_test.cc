@@ -665,6 +665,34 @@ TEST_F(HopmapTest, WeakPointsAsText) {
   EXPECT_EQ(ReadFile(net.work / "plain.svg").find("kritisch"), std::string::npos);
 }
 
+// A critical station that shares its locator with others is marked where its symbol stands,
+// spread around the position, not on the position itself: in the SVG and in the page's drawing.
+TEST(HopmapWeakPoints, CriticalMarkSitsOnTheSpreadSymbol) {
+  MapNetworkDir net(kSharedLocatorStations, kSharedLocatorLinks);
+  ASSERT_EQ(net.built.status, 0) << net.built.out;
+  RunResult r = net.Map({"--svg", "k.svg", "--html", "k.html", "--weak-points"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* file : {"k.svg", "k.html"}) {
+    SCOPED_TRACE(file);
+    std::string svg = ReadFile(net.work / file);
+    std::smatch symbol, mark;
+    ASSERT_TRUE(std::regex_search(
+        svg, symbol,
+        std::regex(
+            "<use href=\"#s\\d\" x=\"([-\\d.]+)\" y=\"([-\\d.]+)\"[^>]*data-call=\"QQ0AA\"[^>]*"
+            " data-cx=\"([-\\d.]+)\" data-cy=\"([-\\d.]+)\"")));
+    EXPECT_FALSE(symbol[1] == symbol[3] && symbol[2] == symbol[4]) << "not spread";
+    std::string marks;
+    std::regex halo(
+        "<circle class=\"kritisch\" cx=\"([-\\d.]+)\" cy=\"([-\\d.]+)\" "
+        "[^>]*data-call=\"([^\"]*)\"");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), halo), end; i != end; ++i)
+      marks +=
+          std::string((*i)[3]) + " " + std::string((*i)[1]) + "," + std::string((*i)[2]) + "\n";
+    EXPECT_EQ(marks, "QQ0AA " + std::string(symbol[1]) + "," + std::string(symbol[2]) + "\n");
+  }
+}
+
 TEST_F(HopmapTest, PrefixAndRegionChooseTheStations) {
   RunResult prefix = net.Map({"--prefix", "qq0", "--geojson", "p.json", "--weak-points"});
   EXPECT_EQ(prefix.status, 0);
