@@ -165,8 +165,7 @@ TEST(HophostUsers, StdioUserGetsCp437AndCr) {
   // last line could go before its answer was out.
   std::atomic<bool> hostEnded{false};
   std::thread extension([&] {
-    WaitFor([&] { return FileExists(sock); });
-    FakeExtension ext(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
+    auto ext = RegisteredExtension(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
       if (e.Slot == 1) return {{Text("\r\x84\r"), Text("%c de %y >", 1)}, 0};
       return {{Text("\r73\r")}, 1};
     });
@@ -270,11 +269,8 @@ TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
   EXPECT_NE(early.got.find("kein Programm angemeldet"), std::string::npos);
   close(fd);
   // The next extension registers beside the abandoned one (gone once the host notices).
-  std::unique_ptr<FakeExtension> ext;
-  ASSERT_TRUE(WaitFor([&] {
-    ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);
-    return ext->registered();
-  }));
+  auto ext = RegisteredExtension(h.socket(), EchoScript);
+  ASSERT_TRUE(ext->registered());
   TcpUser u(h.port);
   u.Send("QQ1ABC\r");
   ASSERT_TRUE(u.ReadUntil(kGreeting));
@@ -359,15 +355,15 @@ TEST(HophostRobustness, EachHungViewerCountsAsGoneAtItsOwnDeadline) {
       "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r\n";
   int64_t hung = NowMs();
   first.Send("HANG\r");
-  usleep(1500000);
-  second.Send("HANG\r");  // its deadline comes 1.5 s after the first one's
+  usleep(1800000);
+  second.Send("HANG\r");  // its deadline comes 1.8 s after the first one's
   ASSERT_TRUE(first.ReadToEnd(5000));
   int64_t told = NowMs() - hung;
-  EXPECT_GE(told, 1900);
+  EXPECT_GE(told, 2000);
   EXPECT_LT(told, 3000) << "told at the second viewer's deadline";
   EXPECT_FALSE(second.ReadUntil(gone, 300)) << "the second user is told with the first";
   ASSERT_TRUE(second.ReadToEnd(5000));
-  EXPECT_GE(NowMs() - hung, 3300);
+  EXPECT_GE(NowMs() - hung, 3800);
   EXPECT_TRUE(first.got.ends_with(gone)) << first.got;
   EXPECT_TRUE(second.got.ends_with(gone)) << second.got;
 }
@@ -420,10 +416,9 @@ TEST(HophostTimeouts, IdleHostWithAUserInsideSleeps) {
                {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
   close(in[0]);
   close(out[1]);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
-  FakeExtension ext(dir / "host.sock", EchoScript);
-  ASSERT_TRUE(ext.registered());
-  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 1; }));
+  auto ext = RegisteredExtension(dir / "host.sock", EchoScript);
+  ASSERT_TRUE(ext->registered());
+  ASSERT_TRUE(WaitFor([&] { return ext->entries().size() == 1; }));
   EXPECT_LT(idleShare(host.pid()), 0.1);
   close(in[1]);  // the user leaves; the host ends with them
   EXPECT_EQ(host.Wait(), 0);
@@ -471,24 +466,27 @@ TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
   b.Send("QQ2XYZ\r");
   ASSERT_TRUE(b.ReadUntil(kBusy));
   b.Send("ahead\r");
-  // A keeps typing for 3 seconds: not idle, and B waits all that time.
+  // A keeps typing for 3 seconds: not idle, and B waits all that time. The times are measured
+  // from the last line A sent, which comes before the answer that starts A's idle clock, so
+  // that a slow machine can only make them longer.
+  int64_t lastSent = 0;
   for (int i = 0; i < 6; ++i) {
     usleep(500000);
+    lastSent = NowMs();
     a.Send("X\r");
   }
-  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 7; }));
-  int64_t quiet = NowMs();
   ASSERT_TRUE(a.ReadToEnd(5000));
-  EXPECT_GE(NowMs() - quiet, 1500);
+  EXPECT_GE(NowMs() - lastSent, 2000);
   std::string echoes;
   for (int i = 0; i < 6; ++i) echoes += "\r\nEcho X\r\nQQ1ABC>";
   EXPECT_EQ(a.got, std::string(kAsk) + kGreeting + echoes + kIdleTimeout);
   ASSERT_TRUE(b.ReadUntil("Echo ahead\r\nQQ2XYZ>"));
-  int64_t inside = NowMs();
   EXPECT_EQ(b.got, std::string(kAsk) + kBusy +
                        "\r\nHallo\r\n\r\nQQ2XYZ de QQ9HH >\r\nEcho ahead\r\nQQ2XYZ>");
   ASSERT_TRUE(b.ReadToEnd(5000));
-  EXPECT_GE(NowMs() - inside, 1500);
+  // B came in once A was told, and is told 2 seconds after its answer: its clock did not run
+  // while it waited.
+  EXPECT_GE(NowMs() - lastSent, 4000);
   std::vector<EntryFrame> seen = ext.entries();
   ASSERT_EQ(seen.size(), 9u);
   EXPECT_EQ(seen[7], (EntryFrame{1, ""}));  // nothing on A's behalf: B's session start
@@ -507,11 +505,13 @@ TEST(HophostTimeouts, IdleClockStartsWhenTheAnswerIsOut) {
   TcpUser u(h.port);
   u.Send("QQ1ABC\r");
   ASSERT_TRUE(u.ReadUntil(kGreeting));
+  // Measured from the line, 1.6 s before the answer is out at the earliest, so that a slow
+  // machine can only make the time longer.
+  int64_t sent = NowMs();
   u.Send("SLOW\r");
   ASSERT_TRUE(u.ReadUntil("Echo SLOW\r\nQQ1ABC>"));
-  int64_t answered = NowMs();
   ASSERT_TRUE(u.ReadToEnd(5000));
-  EXPECT_GE(NowMs() - answered, 800);
+  EXPECT_GE(NowMs() - sent, 2600);
   EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho SLOW\r\nQQ1ABC>" + kIdleTimeout);
 }
 
@@ -669,8 +669,8 @@ TEST(HophostTimeouts, IdleStdioUserEndsTheHost) {
                {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
   close(in[0]);
   close(out[1]);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
-  FakeExtension ext(dir / "host.sock", EchoScript);
+  auto ext = RegisteredExtension(dir / "host.sock", EchoScript);
+  ASSERT_TRUE(ext->registered());
   EXPECT_EQ(host.Wait(5000), 0);
   std::string got;
   EXPECT_TRUE(ReadToEndWithin(out[0], got, 5000));
@@ -925,7 +925,7 @@ size_t ClosedAmong(const std::vector<int>& fds) {
 // --register-timeout has passed since it connected: 63 of them beside a registered viewer fill
 // the 64 places only until then, and a new viewer can register while they still hang on.
 TEST(HophostSocket, HalfRegisteredConnectionsAreClosedWhenTheirTimeIsUp) {
-  HostFixture h({"--register-timeout", "2"});
+  HostFixture h({"--register-timeout", "3"});
   FakeExtension first(h.socket(), EchoScript);
   ASSERT_TRUE(first.registered());
   int64_t start = NowMs();
@@ -950,14 +950,14 @@ TEST(HophostSocket, HalfRegisteredConnectionsAreClosedWhenTheirTimeIsUp) {
   EXPECT_TRUE(ClosedWithin(extra)) << "the 65th connection stays open";
   close(extra);
   EXPECT_EQ(ClosedAmong(half), 0u);  // not before their time
-  ASSERT_TRUE(WaitFor([&] { return ClosedAmong(half) == half.size(); }, 6000))
+  ASSERT_TRUE(WaitFor([&] { return ClosedAmong(half) == half.size(); }, 8000))
       << ClosedAmong(half) << " closed\n"
       << h.log();
-  EXPECT_GE(NowMs() - start, 1500);
+  EXPECT_GE(NowMs() - start, 3000);
   std::string log = h.log();
   const std::string closed =
       "hophost: extension connection closed (registration not complete "
-      "within 2 s, pid " +
+      "within 3 s, pid " +
       std::to_string(getpid()) + ")\n";
   size_t logged = 0;
   for (size_t at = log.find(closed); at != std::string::npos; at = log.find(closed, at + 1))

@@ -307,6 +307,22 @@ class FakeExtension {
   std::vector<EntryFrame> entries_;
 };
 
+// An extension registered on a host that may be starting (its socket file is there a moment
+// before the host listens on it) or still busy closing others: tried until the registration
+// succeeds or the time is up; registered() says which.
+inline std::unique_ptr<FakeExtension> RegisteredExtension(const std::string& socketPath,
+                                                          const FakeExtension::Script& script,
+                                                          int timeoutMs = 5000) {
+  std::unique_ptr<FakeExtension> ext;
+  WaitFor(
+      [&] {
+        ext = std::make_unique<FakeExtension>(socketPath, script);
+        return ext->registered();
+      },
+      timeoutMs);
+  return ext;
+}
+
 inline OutputFrame Text(const std::string& text, uint8_t cl = 0) {
   uint8_t bh = !text.empty() && text.back() == '\r' ? 0 : 1;
   return OutputFrame{bh, 0, cl, text};
