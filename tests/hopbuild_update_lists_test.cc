@@ -183,9 +183,10 @@ RunResult RunWithFileSizeLimit(const std::string& dir, long limit) {
   pid_t pid = StartUpdate(dir, pipeFds[1], limit);
   close(pipeFds[1]);
   RunResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  if (!ReadToEndWithin(pipeFds[0], r.out, kRunTimeoutMs)) {
+    ADD_FAILURE() << "hopbuild did not end in time";
+    kill(pid, SIGKILL);
+  }
   close(pipeFds[0]);
   r.status = WaitFor(pid);
   return r;

@@ -19,6 +19,11 @@ std::function<bool(const std::vector<TncFrame>&)> Settled(const std::string& tai
   };
 }
 const std::string kHostCall = "QQ9HOP";
+// Until hophost has disconnected the link (its last frame is the disconnect).
+bool Disconnected(const std::vector<TncFrame>& got) {
+  return !got.empty() && got.back().kind == 'd';
+}
+bool Never(const std::vector<TncFrame>&) { return false; }
 
 // hophost with --agw on a fake TNC, a TCP port too, and an echoing extension.
 class RadioHost {
@@ -141,6 +146,73 @@ TEST(HophostRadio, StationDisconnectsAndTheNextUserGetsTheExtension) {
   std::vector<EntryFrame> seen = r.ext.entries();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[2], (EntryFrame{1, ""}));
+}
+
+// A station that quits and calls again before its farewell has been acknowledged (its side of
+// the link went down and up while the TNC still held the last frames): the old link is given
+// up without a disconnect, which would end the new one, and the station gets a session of its
+// own with its greeting.
+TEST(HophostRadio, AStationThatCallsAgainBeforeItsFarewellIsAcknowledgedIsGreeted) {
+  RadioHost r;
+  r.Online();
+  r.StationComesIn();
+  r.tnc.Data(kStation, kHostCall, "Q\r");
+  std::vector<TncFrame> held = r.tnc.Serve(2, Settled("\r73\r"));
+  EXPECT_EQ(DataOf(held), "\r73\r");
+  ASSERT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves (quit, "));
+  std::vector<TncFrame> again = r.StationComesIn();
+  EXPECT_EQ(DataOf(again), "\rHallo\r\rQQ1ABC-7 de QQ9HH >");
+  r.tnc.Data(kStation, kHostCall, "X\r");
+  std::vector<TncFrame> answer = r.tnc.Serve(0, Settled(">"));
+  EXPECT_EQ(DataOf(answer), "\rEcho X\rQQ1ABC-7>");
+  for (const std::vector<TncFrame>* frames : {&held, &again, &answer})
+    for (const TncFrame& f : *frames) EXPECT_NE(f.kind, 'd');
+  EXPECT_EQ(r.ext.entries(), (std::vector<EntryFrame>{{1, ""}, {2, "Q\r"}, {1, ""}, {2, "X\r"}}));
+}
+
+// A TNC may report links to calls that are not ours: another SSID of our call, or a call of
+// another program on the same TNC. They are not taken (nothing is sent to them, not even a
+// disconnect, which would end the link of whoever it belongs to), and the data and the end of
+// such a link do not reach our user with the same call. Our own call counts however the TNC
+// writes it: in lower case, or with SSID 0.
+TEST(HophostRadio, OnlyALinkToOurCallIsTaken) {
+  RadioHost r;
+  r.Online();
+  for (const char* to : {"QQ9HOP-1", "QQ9HOPX", "QQ9HO", "QQ8ABC", ""}) {
+    SCOPED_TRACE(to);
+    r.tnc.Connect("QQ2ABC", to);
+    r.tnc.Data("QQ2ABC", to, "Q\r");
+    EXPECT_TRUE(r.host.LogSays(std::string("link from QQ2ABC to ") + to +
+                               " passed over: not "
+                               "for QQ9HOP"))
+        << r.host.log();
+  }
+  EXPECT_TRUE(r.tnc.Serve(0, Never, 300).empty());
+  EXPECT_EQ(r.host.log().find("user QQ2ABC"), std::string::npos) << r.host.log();
+  EXPECT_TRUE(r.ext.entries().empty());
+
+  for (const char* ours : {"qq9hop", "QQ9HOP-0"}) {
+    SCOPED_TRACE(ours);
+    r.tnc.Connect(kStation, ours);
+    EXPECT_EQ(DataOf(r.tnc.Serve(0, Settled(" >"))), "\rHallo\r\rQQ1ABC-7 de QQ9HH >");
+    // The same station on a link to another call: its data and its end are not our user's.
+    r.tnc.Connect(kStation, "QQ8ABC");
+    r.tnc.Data(kStation, "QQ8ABC", "fremd\r");
+    r.tnc.Disconnected(kStation, "QQ8ABC");
+    r.tnc.Data(kStation, ours, "eigen\r");
+    EXPECT_EQ(DataOf(r.tnc.Serve(0, Settled(">"))), "\rEcho eigen\rQQ1ABC-7>");
+    r.tnc.Disconnected(kStation, ours);
+    ASSERT_TRUE(WaitFor([&] {
+      std::string log = r.host.log();
+      size_t n = 0;
+      for (size_t at = log.find("user QQ1ABC-7 leaves (left"); at != std::string::npos;
+           at = log.find("user QQ1ABC-7 leaves (left", at + 1))
+        ++n;
+      return n == (std::string(ours) == "qq9hop" ? 1u : 2u);
+    })) << r.host.log();
+  }
+  std::vector<EntryFrame> seen = r.ext.entries();
+  EXPECT_EQ(seen, (std::vector<EntryFrame>{{1, ""}, {2, "eigen\r"}, {1, ""}, {2, "eigen\r"}}));
 }
 
 TEST(HophostRadio, ACallThatFailsTheCheckIsToldAndDisconnected) {
@@ -288,12 +360,6 @@ TEST(HophostRadio, AHostThatIsStoppedDisconnectsItsRadioLinks) {
   EXPECT_EQ(r.host.host->Wait(), 0);
 }
 
-// Until hophost has disconnected the link (its last frame is the disconnect).
-bool Disconnected(const std::vector<TncFrame>& got) {
-  return !got.empty() && got.back().kind == 'd';
-}
-bool Never(const std::vector<TncFrame>&) { return false; }
-
 // An idle host sleeps in poll with a radio user inside as with any other user, and so it does
 // while it waits for a TNC that does not answer.
 TEST(HophostRadio, IdleHostWithARadioUserInsideSleeps) {
@@ -348,6 +414,30 @@ TEST(HophostRadio, RadioUsersCountTowardsMaxUsers) {
   r.tnc.Disconnected(kStation, kHostCall);
   ASSERT_TRUE(r.host.LogSays("user QQ1ABC-7 leaves"));
   EXPECT_EQ(DataOf(r.StationComesIn("QQ2TOO")), "\rHallo\r\rQQ2TOO de QQ9HH >");
+}
+
+// Stations that come and go in one burst, more of them than --max-users: one that has gone
+// no longer counts, so none is refused while nobody is connected.
+TEST(HophostRadio, StationsAlreadyGoneDoNotCountTowardsMaxUsers) {
+  RadioHost r({"--max-users", "4"});
+  r.Online();
+  std::string burst;
+  for (int i = 0; i < 40; ++i) {
+    std::string station = "QQ" + std::to_string(i) + "AB";
+    burst += TncBytes({0, 'C', 0, station, kHostCall, "*** CONNECTED\r"}) +
+             TncBytes({0, 'd', 0, station, kHostCall, "*** DISCONNECTED\r"});
+  }
+  r.tnc.SendRaw(burst);
+  ASSERT_TRUE(r.host.LogSays("user QQ39AB leaves (left, ")) << r.host.log();
+  std::string log = r.host.log();
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  size_t in = 0;
+  for (size_t at = log.find(" comes in from "); at != std::string::npos;
+       at = log.find(" comes in from ", at + 1))
+    ++in;
+  EXPECT_EQ(in, 40u);
+  // The places are free: a station that stays is served.
+  EXPECT_EQ(DataOf(r.StationComesIn()), "\rHallo\r\rQQ1ABC-7 de QQ9HH >");
 }
 
 // With several viewers a radio user is assigned like any other user: to a free viewer, else to

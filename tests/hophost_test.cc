@@ -161,16 +161,19 @@ TEST(HophostUsers, ScriptedUserWhoHalfClosesStillGetsEveryAnswer) {
 TEST(HophostUsers, StdioUserGetsCp437AndCr) {
   TempDir dir;
   std::string sock = dir / "host.sock";
+  // The extension stays until the host has ended: one that went as soon as it had seen the
+  // last line could go before its answer was out.
+  std::atomic<bool> hostEnded{false};
   std::thread extension([&] {
-    WaitFor([&] { return FileExists(sock); });
-    FakeExtension ext(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
+    auto ext = RegisteredExtension(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
       if (e.Slot == 1) return {{Text("\r\x84\r"), Text("%c de %y >", 1)}, 0};
       return {{Text("\r73\r")}, 1};
     });
-    WaitFor([&] { return ext.entries().size() >= 2; });
+    WaitFor([&] { return hostEnded.load(); }, 20000);
   });
   RunResult r = test::Run(Binary("hophost"), {"--stdio", "qq1abc", "--wait", "10"}, dir.path(),
-                          {{"HOPHOST", sock}}, "Q\r");
+                          {{"HOPHOST", sock}}, "Q\r", 15000);
+  hostEnded = true;
   extension.join();
   EXPECT_EQ(r.status, 0);
   // The user's first line was read before the extension registered: it waits its turn.
@@ -266,11 +269,8 @@ TEST(HophostRobustness, RegistrationAbandonedHalfWayFreesTheHost) {
   EXPECT_NE(early.got.find("kein Programm angemeldet"), std::string::npos);
   close(fd);
   // The next extension registers beside the abandoned one (gone once the host notices).
-  std::unique_ptr<FakeExtension> ext;
-  ASSERT_TRUE(WaitFor([&] {
-    ext = std::make_unique<FakeExtension>(h.socket(), EchoScript);
-    return ext->registered();
-  }));
+  auto ext = RegisteredExtension(h.socket(), EchoScript);
+  ASSERT_TRUE(ext->registered());
   TcpUser u(h.port);
   u.Send("QQ1ABC\r");
   ASSERT_TRUE(u.ReadUntil(kGreeting));
@@ -335,6 +335,39 @@ TEST(HophostRobustness, ExtensionThatHangsCountsAsGoneAfterTheEntryTimeout) {
   EXPECT_TRUE(h.host->Running());
 }
 
+// Two viewers that hang one after the other: each one counts as gone at its own deadline, so the
+// first one's user is told while the second still has its time.
+TEST(HophostRobustness, EachHungViewerCountsAsGoneAtItsOwnDeadline) {
+  HostFixture h({"--entry-timeout", "2"});
+  auto hanging = [](const std::string& name) {
+    return [name](const EntryFrame& e) -> FakeExtension::Reply {
+      if (e.Slot == 2 && e.Text == "HANG\r") std::this_thread::sleep_for(std::chrono::seconds(3));
+      return NamedEcho(name)(e);
+    };
+  };
+  FakeExtension a(h.socket(), hanging("A")), b(h.socket(), hanging("B"));
+  TcpUser first(h.port), second(h.port);
+  first.Send("QQ1AAA\r");
+  ASSERT_TRUE(first.ReadUntil("QQ1AAA>"));
+  second.Send("QQ1BBB\r");
+  ASSERT_TRUE(second.ReadUntil("QQ1BBB>"));
+  const std::string gone =
+      "\r\nDas Programm ist nicht mehr erreichbar. Die Verbindung wird beendet.\r\n";
+  int64_t hung = NowMs();
+  first.Send("HANG\r");
+  usleep(1800000);
+  second.Send("HANG\r");  // its deadline comes 1.8 s after the first one's
+  ASSERT_TRUE(first.ReadToEnd(5000));
+  int64_t told = NowMs() - hung;
+  EXPECT_GE(told, 2000);
+  EXPECT_LT(told, 3000) << "told at the second viewer's deadline";
+  EXPECT_FALSE(second.ReadUntil(gone, 300)) << "the second user is told with the first";
+  ASSERT_TRUE(second.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - hung, 3800);
+  EXPECT_TRUE(first.got.ends_with(gone)) << first.got;
+  EXPECT_TRUE(second.got.ends_with(gone)) << second.got;
+}
+
 // At most 16 users at once; the 17th is told and sent away, and a place that comes free is
 // taken again.
 TEST(HophostUsers, SeventeenthUserIsSentAway) {
@@ -383,10 +416,9 @@ TEST(HophostTimeouts, IdleHostWithAUserInsideSleeps) {
                {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
   close(in[0]);
   close(out[1]);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
-  FakeExtension ext(dir / "host.sock", EchoScript);
-  ASSERT_TRUE(ext.registered());
-  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 1; }));
+  auto ext = RegisteredExtension(dir / "host.sock", EchoScript);
+  ASSERT_TRUE(ext->registered());
+  ASSERT_TRUE(WaitFor([&] { return ext->entries().size() == 1; }));
   EXPECT_LT(idleShare(host.pid()), 0.1);
   close(in[1]);  // the user leaves; the host ends with them
   EXPECT_EQ(host.Wait(), 0);
@@ -434,30 +466,54 @@ TEST(HophostTimeouts, IdleUserInsideMakesRoomForTheNextWaitingUser) {
   b.Send("QQ2XYZ\r");
   ASSERT_TRUE(b.ReadUntil(kBusy));
   b.Send("ahead\r");
-  // A keeps typing for 3 seconds: not idle, and B waits all that time.
+  // A keeps typing for 3 seconds: not idle, and B waits all that time. The times are measured
+  // from the last line A sent, which comes before the answer that starts A's idle clock, so
+  // that a slow machine can only make them longer.
+  int64_t lastSent = 0;
   for (int i = 0; i < 6; ++i) {
     usleep(500000);
+    lastSent = NowMs();
     a.Send("X\r");
   }
-  ASSERT_TRUE(WaitFor([&] { return ext.entries().size() == 7; }));
-  int64_t quiet = NowMs();
   ASSERT_TRUE(a.ReadToEnd(5000));
-  EXPECT_GE(NowMs() - quiet, 1500);
+  EXPECT_GE(NowMs() - lastSent, 2000);
   std::string echoes;
   for (int i = 0; i < 6; ++i) echoes += "\r\nEcho X\r\nQQ1ABC>";
   EXPECT_EQ(a.got, std::string(kAsk) + kGreeting + echoes + kIdleTimeout);
   ASSERT_TRUE(b.ReadUntil("Echo ahead\r\nQQ2XYZ>"));
-  int64_t inside = NowMs();
   EXPECT_EQ(b.got, std::string(kAsk) + kBusy +
                        "\r\nHallo\r\n\r\nQQ2XYZ de QQ9HH >\r\nEcho ahead\r\nQQ2XYZ>");
   ASSERT_TRUE(b.ReadToEnd(5000));
-  EXPECT_GE(NowMs() - inside, 1500);
+  // B came in once A was told, and is told 2 seconds after its answer: its clock did not run
+  // while it waited.
+  EXPECT_GE(NowMs() - lastSent, 4000);
   std::vector<EntryFrame> seen = ext.entries();
   ASSERT_EQ(seen.size(), 9u);
   EXPECT_EQ(seen[7], (EntryFrame{1, ""}));  // nothing on A's behalf: B's session start
   EXPECT_EQ(seen[8], (EntryFrame{2, "ahead\r"}));
 }
 
+// An answer that takes longer than --idle-timeout: the user is not idle while it is being
+// made, and their idle clock starts once it is out, not at the line they sent.
+TEST(HophostTimeouts, IdleClockStartsWhenTheAnswerIsOut) {
+  HostFixture h({"--idle-timeout", "1"});
+  FakeExtension ext(h.socket(), [](const EntryFrame& e) -> FakeExtension::Reply {
+    if (e.Slot == 2 && e.Text == "SLOW\r")
+      std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    return EchoScript(e);
+  });
+  TcpUser u(h.port);
+  u.Send("QQ1ABC\r");
+  ASSERT_TRUE(u.ReadUntil(kGreeting));
+  // Measured from the line, 1.6 s before the answer is out at the earliest, so that a slow
+  // machine can only make the time longer.
+  int64_t sent = NowMs();
+  u.Send("SLOW\r");
+  ASSERT_TRUE(u.ReadUntil("Echo SLOW\r\nQQ1ABC>"));
+  ASSERT_TRUE(u.ReadToEnd(5000));
+  EXPECT_GE(NowMs() - sent, 2600);
+  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho SLOW\r\nQQ1ABC>" + kIdleTimeout);
+}
 
 // --idle-timeout 0 sets no limit: a user inside who stays quiet is still served afterwards, and
 // the host sleeps in poll meanwhile (no deadline of zero that it would keep waking for).
@@ -472,8 +528,9 @@ TEST(HophostTimeouts, IdleTimeoutZeroSetsNoLimit) {
   usleep(1500000);
   EXPECT_LT(double(ProcCpuMs(h.host->pid()) - cpu) / double(NowMs() - start), 0.1);
   u.Send("X\r");
-  ASSERT_TRUE(u.ReadUntil("Echo X"));
-  EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho X\r\nQQ1ABC>");
+  // The answer may come in more than one read: compared once the whole of it can be there.
+  const std::string expected = std::string(kAsk) + kGreeting + "\r\nEcho X\r\nQQ1ABC>";
+  EXPECT_EQ(u.ReadAsMuchAs(expected), expected);
 }
 // Bytes the kernel holds in the send queue of the TCP connection from local port `from` to
 // local port `to` (both on 127.0.0.1), from /proc/net/tcp; -1 when there is no such connection.
@@ -612,13 +669,11 @@ TEST(HophostTimeouts, IdleStdioUserEndsTheHost) {
                {{"HOPHOST", dir / "host.sock"}}, dir / "log", in[0], out[1]);
   close(in[0]);
   close(out[1]);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(dir / "host.sock"); }));
-  FakeExtension ext(dir / "host.sock", EchoScript);
+  auto ext = RegisteredExtension(dir / "host.sock", EchoScript);
+  ASSERT_TRUE(ext->registered());
   EXPECT_EQ(host.Wait(5000), 0);
   std::string got;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  EXPECT_TRUE(ReadToEndWithin(out[0], got, 5000));
   EXPECT_EQ(got,
             "Zur Zeit ist kein Programm angemeldet. Bitte warten...\r\rHallo\r\rQQ1ABC de "
             "HOPHOST >\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r");
@@ -843,14 +898,81 @@ TEST(HophostSocket, ExtensionConnectionBeyondTheLimitIsClosedAndLogged) {
   }
   int extra = ConnectHostSocket(h.socket());
   ASSERT_GE(extra, 0);
-  char byte;
-  EXPECT_EQ(read(extra, &byte, 1), 0) << "the 65th connection stays open";
+  EXPECT_TRUE(ClosedWithin(extra)) << "the 65th connection stays open";
   close(extra);
   EXPECT_TRUE(h.LogSays(": already 64 connections)\n")) << h.log();
   TcpUser u(h.port);
   u.Send("QQ1ABC\r");
   EXPECT_TRUE(u.ReadUntil(kGreeting));
   for (int fd : idle) close(fd);
+}
+
+// How many of the connections the other side has closed by now.
+size_t ClosedAmong(const std::vector<int>& fds) {
+  size_t closed = 0;
+  for (int fd : fds) {
+    char buf[256];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+  }
+  return closed;
+}
+
+// A connection that stops part-way through its registration (before the first call, after the
+// install check, after the record, in the middle of a frame) is closed and logged once
+// --register-timeout has passed since it connected: 63 of them beside a registered viewer fill
+// the 64 places only until then, and a new viewer can register while they still hang on.
+TEST(HophostSocket, HalfRegisteredConnectionsAreClosedWhenTheirTimeIsUp) {
+  HostFixture h({"--register-timeout", "3"});
+  FakeExtension first(h.socket(), EchoScript);
+  ASSERT_TRUE(first.registered());
+  int64_t start = NowMs();
+  std::vector<int> half;
+  for (int i = 1; i < 64; ++i) {
+    int fd = ConnectHostSocket(h.socket());
+    ASSERT_GE(fd, 0) << i;
+    half.push_back(fd);
+    std::vector<uint16_t> calls;
+    if (i % 4 == 1) calls = {kInstallCheck};
+    if (i % 4 == 2) calls = {kInstallCheck, kHostCallDF02, kRegister};
+    for (uint16_t ax : calls) {
+      CallFrame call{ax, std::nullopt};
+      if (ax == kRegister) call.Record = RegistrationRecord{1, {FarAddress(1, 0x10), 0, 0, 0}};
+      WriteFrame(fd, call);
+      ASSERT_EQ(ReadFrame(fd, 5000).status, ReadStatus::kFrame);
+    }
+    if (i % 4 == 3) WriteAllBytes(fd, std::string("\x01\x02", 2));
+  }
+  int extra = ConnectHostSocket(h.socket());
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(ClosedWithin(extra)) << "the 65th connection stays open";
+  close(extra);
+  EXPECT_EQ(ClosedAmong(half), 0u);  // not before their time
+  ASSERT_TRUE(WaitFor([&] { return ClosedAmong(half) == half.size(); }, 8000))
+      << ClosedAmong(half) << " closed\n"
+      << h.log();
+  EXPECT_GE(NowMs() - start, 3000);
+  std::string log = h.log();
+  const std::string closed =
+      "hophost: extension connection closed (registration not complete "
+      "within 3 s, pid " +
+      std::to_string(getpid()) + ")\n";
+  size_t logged = 0;
+  for (size_t at = log.find(closed); at != std::string::npos; at = log.find(closed, at + 1))
+    ++logged;
+  EXPECT_EQ(logged, half.size()) << log;
+  // The half-done ones still hold their end: the host has closed them, and a viewer registers.
+  FakeExtension second(h.socket(), NamedEcho("B"));
+  EXPECT_TRUE(second.registered());
+  // The viewer that registered in time goes on serving; so does the new one.
+  TcpUser a(h.port), b(h.port);
+  a.Send("QQ1ABC\r");
+  EXPECT_TRUE(a.ReadUntil(kGreeting));
+  b.Send("QQ2XYZ\r");
+  EXPECT_TRUE(b.ReadUntil("\r\nB\r\nQQ2XYZ>"));
+  for (int fd : half) close(fd);
 }
 
 TEST(HophostSocket, ListensOnLoopbackUnlessTold) {
@@ -890,6 +1012,9 @@ TEST(HophostOptions, UsageErrorsAndHelp) {
       {{"--port", "0", "--idle-timeout", "-1"},
        2,
        "hophost: bad value for --idle-timeout: -1\nTry hophost --help.\n"},
+      {{"--port", "0", "--register-timeout", "0"},
+       2,
+       "hophost: bad value for --register-timeout: 0\nTry hophost --help.\n"},
   };
   for (const auto& c : cases) {
     RunResult r = test::Run(Binary("hophost"), c.args, dir.path(), {{"HOPHOST", dir / "s"}});

@@ -137,6 +137,22 @@ class HopmapBrowserTest : public ::testing::Test {
     return t;
   }
 
+  // The page karte.html of the lists given in place of the fixture's; false when a step failed.
+  ::testing::AssertionResult PageOf(const std::string& stations, const std::string& links,
+                                    const std::vector<std::string>& options = {}) {
+    WriteFile(net_.data / "Hopwatch.STN", stations);
+    WriteFile(net_.data / "Hopwatch.LNK", links);
+    SetMtime(net_.data / "Hopwatch.STN", 2000000);
+    SetMtime(net_.data / "Hopwatch.LNK", 2000000);
+    RunResult built = test::Run(Binary("hopbuild"), {}, net_.data.path());
+    if (built.status != 0) return ::testing::AssertionFailure() << built.out;
+    std::vector<std::string> args = {"--html", "karte.html"};
+    args.insert(args.end(), options.begin(), options.end());
+    RunResult map = net_.Map(args);
+    if (map.status != 0) return ::testing::AssertionFailure() << map.out;
+    return ::testing::AssertionSuccess();
+  }
+
   MapNetworkDir net_;
   TempDir profile_;
   std::string chromium_;
@@ -278,6 +294,70 @@ TEST_F(HopmapBrowserTest, PageScriptRunsAndShowsTheChosenStationsReport) {
   EXPECT_NE(odd.out.find("data-bereit=\"1\""), std::string::npos) << "the page's script stopped";
 }
 
+// Calls with control codes or a sharp s (kOddCallStations): pointed at, searched for as typed
+// (lower case, and the start of a call) and named in the page's address, each shows its own
+// report.
+TEST_F(HopmapBrowserTest, OddCallsAreFoundAndShowTheirOwnReports) {
+  ASSERT_TRUE(PageOf(kOddCallStations, kOddCallLinks));
+  // The report's first line, its control codes as "?" so that the probe's text stays plain.
+  const std::string shown = R"JS(
+    function shown() {
+      return document.getElementById('bericht').textContent.split('\n')[0]
+          .replace(/[\u0000-\u001f]/g, '?');
+    }
+  )JS";
+  const std::string probe = shown + R"JS(
+    function search(text) {
+      document.getElementById('call').value = text;
+      document.getElementById('suche').requestSubmit();
+      lines.push('search ' + text + ': ' + shown() + document.getElementById('meldung').textContent);
+    }
+    search('qq\u00df1');
+    search('qq??x');
+    search('qq\u00df');
+    var u = document.querySelector('g.stations use[data-call="QQ??X"]');
+    u.dispatchEvent(new MouseEvent('mouseover', {bubbles: true}));
+    lines.push('pointed: ' + shown());
+  )JS";
+  const std::string sharp =
+      "Informationen zu QQ\xC3\x9F"
+      "1     (in Betrieb)  Stand: 10/93";
+  const std::string control = "Informationen zu QQ??X    (in Betrieb)  Stand: 10/93";
+  EXPECT_EQ(Probe("karte.html", probe, "--window-size=1200,900"),
+            "search qq\xC3\x9F"
+            "1: " +
+                sharp + "\nsearch qq??x: " + control + "\nsearch qq\xC3\x9F: " + sharp +
+                "\npointed: " + control);
+  const std::string opened = shown + "  lines.push(shown());\n";
+  for (const char* hash : {"#qq%C3%9F1", "#QQ%C3%9F1"})
+    EXPECT_EQ(Probe("karte.html", opened, "--window-size=1200,900", hash), sharp) << hash;
+  EXPECT_EQ(Probe("karte.html", opened, "--window-size=1200,900", "#QQ%3F%3FX"), control);
+}
+
+// A page made with --weak-points shows the marks from the start, before any click: the critical
+// station's ring on its symbol (spread around a shared locator) and the bridges' bands. The
+// switch then hides them.
+TEST_F(HopmapBrowserTest, PageWithWeakPointsShowsTheMarksAtTheStart) {
+  ASSERT_TRUE(PageOf(kSharedLocatorStations, kSharedLocatorLinks, {"--weak-points"}));
+  const char probe[] = R"JS(
+    var pane = document.getElementById('karte'), box = document.getElementById('schwach');
+    var halo = pane.querySelector('circle.kritisch[data-call="QQ0AA"]');
+    var band = pane.querySelector('line.bruecke');
+    var use = pane.querySelector('g.stations use[data-call="QQ0AA"]');
+    function seen() {  // the marks' layers are what the switch shows and hides
+      return getComputedStyle(halo.closest('g.schwach')).display + ' ' +
+             getComputedStyle(band.closest('g.schwach')).display;
+    }
+    lines.push('start ' + box.checked + ' ' + seen() + ' ' +
+               (halo.getAttribute('cx') === use.getAttribute('x') &&
+                halo.getAttribute('cy') === use.getAttribute('y') ? 'on the symbol' : 'elsewhere'));
+    box.click();
+    lines.push('clicked ' + seen());
+  )JS";
+  EXPECT_EQ(Probe("karte.html", probe, "--window-size=1200,900"),
+            "start true inline inline on the symbol\nclicked none none");
+}
+
 // The page's own handlers, driven by events as a user's mouse and keyboard would send them; a
 // probe script appended to a copy of the page writes what it saw into the page.
 const char kProbe[] = R"JS(<script>
@@ -401,13 +481,7 @@ class CrowdedMapTest : public HopmapBrowserTest {
         links += line;
       }
     }
-    WriteFile(net_.data / "Hopwatch.STN", stations);
-    WriteFile(net_.data / "Hopwatch.LNK", links);
-    SetMtime(net_.data / "Hopwatch.STN", 2000000);
-    SetMtime(net_.data / "Hopwatch.LNK", 2000000);
-    ASSERT_EQ(test::Run(Binary("hopbuild"), {}, net_.data.path()).status, 0);
-    RunResult map = net_.Map({"--html", "karte.html"});
-    ASSERT_EQ(map.status, 0) << map.out;
+    ASSERT_TRUE(PageOf(stations, links));
   }
 };
 

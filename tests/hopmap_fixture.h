@@ -50,12 +50,36 @@ inline const char kMapReportQQ0BB[] =
     "QQ2EE     JO40HC    425 km  233\u00b0  05/94   1200  geplant \n"
     "\n";
 
+// Calls that the page must not mangle: one with control codes (drawn as "QQ??X") and one with
+// a sharp s (code page 437 E1h), which JavaScript's upper case would turn into "SS".
+inline const char kOddCallStations[] =
+    "QQ\x01\x02X    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Steuer,\r\n"
+    "QQ0AA    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JO62QM,Mitte,\r\n"
+    "QQ\xE1"
+    "1     ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN58TD,Strasse,\r\n";
+inline const char kOddCallLinks[] =
+    "QQ\x01\x02X    ,QQ0AA    ,OK,9402,  9600\r\n"
+    "QQ0AA    ,QQ\xE1"
+    "1     ,OK,9402,  9600\r\n";
+
+// Three stations on one locator, spread around it on the map; the first of them is critical (its
+// loss cuts the other two and QQ1DD apart).
+inline const char kSharedLocatorStations[] =
+    "QQ0AA    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Eins,\r\n"
+    "QQ0BB    ,1,OK,9310,MB,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Eins,\r\n"
+    "QQ0CC    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JN48QM,Eins,\r\n"
+    "QQ1DD    ,1,OK,9310,DI,FN,RM,  438.300,  1200,QQ1XY ,JO62QM,Fern,\r\n";
+inline const char kSharedLocatorLinks[] =
+    "QQ0AA    ,QQ0BB    ,OK,9402,  9600\r\n"
+    "QQ0AA    ,QQ0CC    ,OK,9402,  9600\r\n"
+    "QQ0AA    ,QQ1DD    ,OK,9402,  9600\r\n";
+
 // A data directory with both lists and a fresh fast-load file, and a separate working folder.
 class MapNetworkDir {
  public:
-  MapNetworkDir() {
-    WriteFile(data / "Hopwatch.STN", kMapStations);
-    WriteFile(data / "Hopwatch.LNK", kMapLinks);
+  MapNetworkDir(const char* stations = kMapStations, const char* links = kMapLinks) {
+    WriteFile(data / "Hopwatch.STN", stations);
+    WriteFile(data / "Hopwatch.LNK", links);
     SetMtime(data / "Hopwatch.STN", 1000000);
     SetMtime(data / "Hopwatch.LNK", 1000000);
     built = test::Run(Binary("hopbuild"), {}, data.path());

@@ -287,6 +287,31 @@ TEST_F(HopmapTest, PageIsSelfContainedAndCarriesEveryReport) {
   EXPECT_EQ(reports["QQ0BB"].get<std::string>(), kMapReportQQ0BB);
 }
 
+// Whatever a call holds, the drawing, the reports and the search use one key for it: the call
+// as drawn (control codes as "?"), a sharp s kept as it is.
+TEST(HopmapOddCalls, DrawingAndReportsShareOneKey) {
+  MapNetworkDir net(kOddCallStations, kOddCallLinks);
+  ASSERT_EQ(net.built.status, 0) << net.built.out;
+  RunResult r = net.Map({"--html", "k.html"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string page = ReadFile(net.work / "k.html");
+  std::set<std::string> drawn;
+  std::regex use("<use [^>]*data-call=\"([^\"]*)\"");
+  for (std::sregex_iterator i(page.begin(), page.end(), use), end; i != end; ++i)
+    drawn.insert((*i)[1]);
+  const std::string sharp =
+      "QQ\xC3\x9F"
+      "1";
+  EXPECT_EQ(drawn, (std::set<std::string>{"QQ0AA", "QQ??X", sharp}));
+  Json reports =
+      Json::parse(Between(page, "<script type=\"application/json\" id=\"berichte\">", "</script>"));
+  std::set<std::string> keys;
+  for (const auto& [key, report] : reports.items()) keys.insert(key);
+  EXPECT_EQ(keys, drawn);
+  EXPECT_TRUE(reports.value("QQ??X", "").starts_with("Informationen zu QQ")) << reports.dump();
+  EXPECT_TRUE(reports.value(sharp, "").starts_with("Informationen zu " + sharp)) << reports.dump();
+}
+
 // Enough stations for the reports to be shared out to several workers: each report must still
 // be its own station's, with the QTH and Infos of the station's first line.
 TEST(HopmapLargeNetwork, EveryReportIsItsOwnStations) {
@@ -638,6 +663,34 @@ TEST_F(HopmapTest, WeakPointsAsText) {
   // Without the option the SVG shows no weak points.
   net.Map({"--svg", "plain.svg"});
   EXPECT_EQ(ReadFile(net.work / "plain.svg").find("kritisch"), std::string::npos);
+}
+
+// A critical station that shares its locator with others is marked where its symbol stands,
+// spread around the position, not on the position itself: in the SVG and in the page's drawing.
+TEST(HopmapWeakPoints, CriticalMarkSitsOnTheSpreadSymbol) {
+  MapNetworkDir net(kSharedLocatorStations, kSharedLocatorLinks);
+  ASSERT_EQ(net.built.status, 0) << net.built.out;
+  RunResult r = net.Map({"--svg", "k.svg", "--html", "k.html", "--weak-points"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* file : {"k.svg", "k.html"}) {
+    SCOPED_TRACE(file);
+    std::string svg = ReadFile(net.work / file);
+    std::smatch symbol, mark;
+    ASSERT_TRUE(std::regex_search(
+        svg, symbol,
+        std::regex(
+            "<use href=\"#s\\d\" x=\"([-\\d.]+)\" y=\"([-\\d.]+)\"[^>]*data-call=\"QQ0AA\"[^>]*"
+            " data-cx=\"([-\\d.]+)\" data-cy=\"([-\\d.]+)\"")));
+    EXPECT_FALSE(symbol[1] == symbol[3] && symbol[2] == symbol[4]) << "not spread";
+    std::string marks;
+    std::regex halo(
+        "<circle class=\"kritisch\" cx=\"([-\\d.]+)\" cy=\"([-\\d.]+)\" "
+        "[^>]*data-call=\"([^\"]*)\"");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), halo), end; i != end; ++i)
+      marks +=
+          std::string((*i)[3]) + " " + std::string((*i)[1]) + "," + std::string((*i)[2]) + "\n";
+    EXPECT_EQ(marks, "QQ0AA " + std::string(symbol[1]) + "," + std::string(symbol[2]) + "\n");
+  }
 }
 
 TEST_F(HopmapTest, PrefixAndRegionChooseTheStations) {

@@ -46,6 +46,20 @@ inline bool WaitFor(const std::function<bool()>& ready, int timeoutMs = 5000) {
   return ready();
 }
 
+// True when the peer of `fd` ends the connection within timeoutMs (what arrives before is
+// dropped).
+inline bool ClosedWithin(int fd, int timeoutMs = 5000) {
+  std::string ignored;
+  return ReadToEndWithin(fd, ignored, timeoutMs);
+}
+
+// The next connection on a listening socket, or -1 when none comes within timeoutMs.
+inline int AcceptWithin(int listenFd, int timeoutMs = 5000) {
+  pollfd p{listenFd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) != 1) return -1;
+  return accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 // CPU time (user and system) a process has used so far, in milliseconds; -1 when it is gone.
 inline long ProcCpuMs(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -210,6 +224,15 @@ class TcpUser {
     }
     return true;
   }
+  // Reads until as much has arrived as `expected` holds (or what arrived differs from it, or the
+  // host closed the connection, or the time is up) and returns all that arrived: a transcript
+  // is compared only once the whole of it can be there, whatever reads it came in.
+  const std::string& ReadAsMuchAs(const std::string& expected, int timeoutMs = 5000) {
+    int64_t end = NowMs() + timeoutMs;
+    while (got.size() < expected.size() && expected.compare(0, got.size(), got) == 0)
+      if (!ReadSome(static_cast<int>(end - NowMs()))) break;
+    return got;
+  }
   // Reads until the host closes the connection; false when that takes longer than timeoutMs.
   bool ReadToEnd(int timeoutMs = 5000) {
     int64_t end = NowMs() + timeoutMs;
@@ -315,6 +338,22 @@ class FakeExtension {
   std::mutex mu_;
   std::vector<EntryFrame> entries_;
 };
+
+// An extension registered on a host that may be starting (its socket file is there a moment
+// before the host listens on it) or still busy closing others: tried until the registration
+// succeeds or the time is up; registered() says which.
+inline std::unique_ptr<FakeExtension> RegisteredExtension(const std::string& socketPath,
+                                                          const FakeExtension::Script& script,
+                                                          int timeoutMs = 5000) {
+  std::unique_ptr<FakeExtension> ext;
+  WaitFor(
+      [&] {
+        ext = std::make_unique<FakeExtension>(socketPath, script);
+        return ext->registered();
+      },
+      timeoutMs);
+  return ext;
+}
 
 inline OutputFrame Text(const std::string& text, uint8_t cl = 0) {
   uint8_t bh = !text.empty() && text.back() == '\r' ? 0 : 1;

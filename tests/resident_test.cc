@@ -871,7 +871,8 @@ RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& s
   EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   listen(listener, 1);
   std::thread registrar([&] {
-    int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    int c = AcceptWithin(listener, 10000);
+    if (c < 0) return;
     for (int n = 0; n < 5; ++n) {
       if (ReadFrame(c, 5000).status != ReadStatus::kFrame) break;
       WriteFrame(c, AnswerFrame{kHostPresent, 0, 0, 1, n == 0 ? host.bh : uint8_t{0},
@@ -886,14 +887,6 @@ RunResult WithRegisteredViewer(Resident& r, const std::function<void(int fd)>& s
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   return run;
-}
-
-// The connection ends when `fd` reports end of file within the time.
-bool ClosedByPeer(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 5000) != 1) return false;
-  char c;
-  return read(fd, &c, 1) <= 0;
 }
 
 TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
@@ -915,7 +908,7 @@ TEST(Resident, MalformedFramesFromTheHostEndTheResidentViewer) {
     WithRegisteredViewer(r,
                          [&](int fd) {
                            WriteAllBytes(fd, g);
-                           closed = ClosedByPeer(fd);
+                           closed = ClosedWithin(fd);
                          },
                          {0, 0, {"--log", log}});
     EXPECT_TRUE(closed) << testing::PrintToString(g);

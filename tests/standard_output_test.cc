@@ -3,6 +3,7 @@
 // Output that fills the console writer's buffer mid-run, and output written only at the end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +36,10 @@ RunResult RunIntoFullOutput(const std::string& program, const std::vector<std::s
   }
   close(err[1]);
   RunResult result;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) result.err.append(buf, static_cast<size_t>(n));
+  if (!ReadToEndWithin(err[0], result.err, kRunTimeoutMs)) {
+    ADD_FAILURE() << program << " did not end in time";
+    kill(pid, SIGKILL);
+  }
   close(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -239,6 +239,12 @@ bool AgwLink::Handle(const AgwFrame& f) {
   if (phase_ != Phase::kRegistered) return true;
   switch (f.Kind) {
     case 'C': {
+      if (!ForUs(f.CallTo)) {
+        // Another program's link, or another SSID: whoever it belongs to answers it.
+        Log("link from " + PrintableTncText(f.CallFrom) + " to " + PrintableTncText(f.CallTo) +
+            " passed over: not for " + o_.call);
+        return true;
+      }
       int id = Find(f.Port, f.CallFrom);
       if (id != 0 && !links_[id].closing) {
         Log("link from " + PrintableTncText(f.CallFrom) + " set up again");
@@ -258,13 +264,13 @@ bool AgwLink::Handle(const AgwFrame& f) {
       return true;
     }
     case 'D': {
-      int id = Find(f.Port, f.CallFrom);
+      int id = ForUs(f.CallTo) ? Find(f.Port, f.CallFrom) : 0;
       if (id != 0 && !links_[id].closing && !f.Data.empty())
         events_.push_back(AgwEvent{AgwEvent::Kind::kData, id, f.Data});
       return true;
     }
     case 'd': {
-      int id = Find(f.Port, f.CallFrom);
+      int id = ForUs(f.CallTo) ? Find(f.Port, f.CallFrom) : 0;
       if (id == 0) return true;
       if (!links_[id].closing) events_.push_back(AgwEvent{AgwEvent::Kind::kLeft, id, {}});
       links_.erase(id);
@@ -284,6 +290,10 @@ bool AgwLink::Handle(const AgwFrame& f) {
       return true;  // kinds hophost did not ask for
   }
 }
+
+// A call as the TNC writes it is ours when it is the registered call, compared as calls are:
+// letters in upper case, SSID 0 the same as none; any other SSID is another station's call.
+bool AgwLink::ForUs(const std::string& call) const { return CheckAgwCall(call) == o_.call; }
 
 int AgwLink::Find(uint8_t port, const std::string& remote) const {
   for (const auto& [id, l] : links_)

@@ -103,7 +103,9 @@ class AgwLink {
   void Flush();
   void Pump(int id);
   void Ask(int id);
-  void Hang(int id);  // sends the disconnect and forgets the link
+  void Hang(int id);                          // sends the disconnect and forgets the link
+  bool ForUs(const std::string& call) const;  // the registered call, however the TNC writes it
+  // A link is known by the radio port and the station's call (the frames are ForUs).
   int Find(uint8_t port, const std::string& remote) const;
   void Log(const std::string& text);
   std::string Where() const { return "TNC " + o_.host + ":" + o_.port; }

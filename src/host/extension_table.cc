@@ -29,7 +29,7 @@ ExtensionTable::~ExtensionTable() {
   for (auto& [id, c] : conns_) close(c.fd);
 }
 
-void ExtensionTable::Accept(int listenFd) {
+void ExtensionTable::Accept(int listenFd, int64_t now) {
   int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
   // The socket's mode already keeps others out; the peer's user is checked all the same.
@@ -56,6 +56,7 @@ void ExtensionTable::Accept(int listenFd) {
   Connection& c = conns_[nextId_++];
   c.fd = fd;
   c.pid = cred.pid;
+  c.registerBy = now + registerTimeoutMs_;
 }
 
 // Registration numbers are unique among the connections, and not handed out again at once.
@@ -174,10 +175,17 @@ bool ExtensionTable::Call(int id, uint8_t slot, const std::string& text, int use
 }
 
 void ExtensionTable::Expire(int64_t now) {
-  std::vector<int> late;
-  for (const auto& [id, c] : conns_)
+  std::vector<int> late, unregistered;
+  for (const auto& [id, c] : conns_) {
     if (c.pending && now >= c.pending->deadline) late.push_back(id);
+    if (c.state != State::kRegistered && now >= c.registerBy) unregistered.push_back(id);
+  }
   for (int id : late) Close(id, "entry call timed out");
+  for (int id : unregistered) {
+    pid_t pid = conns_[id].pid;
+    Close(id, "registration not complete within " + std::to_string(registerTimeoutMs_ / 1000) +
+                  " s, pid " + std::to_string(pid));
+  }
 }
 
 void ExtensionTable::Close(int id, const std::string& why) {
@@ -226,8 +234,13 @@ uint8_t ExtensionTable::Number(int id) const {
 
 int64_t ExtensionTable::NextDeadline() const {
   int64_t next = 0;
-  for (const auto& [id, c] : conns_)
-    if (c.pending && (next == 0 || c.pending->deadline < next)) next = c.pending->deadline;
+  auto consider = [&](int64_t t) {
+    if (next == 0 || t < next) next = t;
+  };
+  for (const auto& [id, c] : conns_) {
+    if (c.pending) consider(c.pending->deadline);
+    if (c.state != State::kRegistered) consider(c.registerBy);
+  }
   return next;
 }
 

@@ -38,17 +38,21 @@ struct ExtensionEvent {
 class ExtensionTable {
  public:
   using Logger = std::function<void(const std::string&)>;
-  explicit ExtensionTable(Logger log) : log_(std::move(log)) {}
+  // A connection must have completed its registration within registerTimeoutMs of being
+  // accepted, or it is closed: one that stops half-way would hold a place for ever.
+  ExtensionTable(Logger log, int64_t registerTimeoutMs)
+      : log_(std::move(log)), registerTimeoutMs_(registerTimeoutMs) {}
   ~ExtensionTable();
 
   // Accepts one connection: of the host's own user only, kMaxExtensionConnections at most.
-  void Accept(int listenFd);
+  void Accept(int listenFd, int64_t now);
   // Reads what a connection sent; registration calls are answered at once.
   void Read(int id);
   // Makes an entry call of `slot` (1 or 2) for `user`. False when the registration left that
   // slot 0:0: nothing is sent.
   bool Call(int id, uint8_t slot, const std::string& text, int user, int64_t deadline);
-  // An extension whose entry call is past its deadline counts as gone.
+  // An extension whose entry call is past its deadline counts as gone; a connection still not
+  // registered when its time is up is closed.
   void Expire(int64_t now);
   std::optional<ExtensionEvent> NextEvent();
 
@@ -56,7 +60,8 @@ class ExtensionTable {
   bool Answering(int id) const;  // an entry call in progress
   bool AnyRegistered() const;
   uint8_t Number(int id) const;
-  int64_t NextDeadline() const;  // of the entry calls in progress; 0 for none
+  // Of the entry calls in progress and the registrations under way; 0 for none.
+  int64_t NextDeadline() const;
   template <typename F>
   void ForEachFd(F f) const {
     for (const auto& [id, c] : conns_) f(id, c.fd);
@@ -76,6 +81,7 @@ class ExtensionTable {
     State state = State::kConnected;
     RegistrationRecord record;
     uint8_t number = 0;
+    int64_t registerBy = 0;  // until registered
     std::optional<Pending> pending;
   };
 
@@ -85,6 +91,7 @@ class ExtensionTable {
   void Close(int id, const std::string& why);
 
   Logger log_;
+  int64_t registerTimeoutMs_;
   std::map<int, Connection> conns_;
   std::deque<ExtensionEvent> events_;
   int nextId_ = 1;

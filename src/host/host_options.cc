@@ -114,6 +114,8 @@ ParsedHostOptions ParseHostOptions(const std::vector<std::string>& args,
       number(o.waitSeconds, 0, 86400);
     } else if (a == "--entry-timeout") {
       number(o.entryTimeoutSeconds, 1, 86400);
+    } else if (a == "--register-timeout") {
+      number(o.registerTimeoutSeconds, 1, 86400);
     } else if (a == "--login-timeout") {
       number(o.loginTimeoutSeconds, 1, 86400);
     } else if (a == "--idle-timeout") {
@@ -195,6 +197,9 @@ Host:
                        user who comes in while none is registered is told so and leaves).
   --entry-timeout SEC  how long one entry call may take before the extension counts as gone
                        (default 30).
+  --register-timeout SEC
+                       how long a connection on the extension socket may take to complete its
+                       registration (the five calls) before it is closed (default 10).
   --login-timeout SEC  how long a TCP user may take to give a valid call sign before they are
                        told so and closed (default 60).
   --idle-timeout SEC   the user inside an extension who types nothing for SEC seconds is told

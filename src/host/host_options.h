@@ -24,12 +24,13 @@ struct HostOptions {
   std::string agwHost, agwPort, agwCall;
   UserCodec agw{ConsoleCharset::Named("CP437"), "\r"};
   size_t paclen = 128;
-  int waitSeconds = 0;           // how long a user may wait for an extension to register
-  int entryTimeoutSeconds = 30;  // an entry call that takes longer: the extension is gone
-  int loginTimeoutSeconds = 60;  // a TCP user without a valid call sign by then is closed
-  int idleTimeoutSeconds = 600;  // the user inside who typed nothing that long leaves; 0: never
-  int maxUsers = 16;             // users connected or waiting, at most
-  std::string portFile;          // written with the TCP port once listening
+  int waitSeconds = 0;              // how long a user may wait for an extension to register
+  int entryTimeoutSeconds = 30;     // an entry call that takes longer: the extension is gone
+  int registerTimeoutSeconds = 10;  // a connection not registered by then is closed
+  int loginTimeoutSeconds = 60;     // a TCP user without a valid call sign by then is closed
+  int idleTimeoutSeconds = 600;     // the user inside who typed nothing that long leaves; 0: never
+  int maxUsers = 16;                // users connected or waiting, at most
+  std::string portFile;             // written with the TCP port once listening
   bool verbose = false;
   bool help = false;
 };

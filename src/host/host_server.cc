@@ -70,7 +70,8 @@ HostServer::HostServer(HostOptions options)
       // hophost's texts for the sysop are ASCII apart from what users and peers send
       log_(ConsoleCharset::Named("CP437")),
       logging_(!o_.stdioCall || (!SameFile(2, 0) && !SameFile(2, 1))),
-      extensions_([this](const std::string& text) { Log(text); }) {}
+      extensions_([this](const std::string& text) { Log(text); },
+                  int64_t{o_.registerTimeoutSeconds} * 1000) {}
 
 HostServer::~HostServer() {
   if (tcpFd_ >= 0) close(tcpFd_);
@@ -173,7 +174,7 @@ void HostServer::Dispatch(Source source, int id) {
       stop_ = true;
       break;
     case Source::kExtensionSocket:
-      extensions_.Accept(ext_.fd);
+      extensions_.Accept(ext_.fd, NowMs());
       break;
     case Source::kTcp:
       AcceptTcpUser();
@@ -275,7 +276,7 @@ void HostServer::AcceptTcpUser() {
   int fd = accept4(tcpFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) return;
   LogConnection(PeerOf(peer));
-  if (users_.size() >= static_cast<size_t>(o_.maxUsers)) {
+  if (!RoomForOneMore()) {
     std::string text = o_.tcp.ToUser(kTooMany);
     send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     close(fd);
@@ -416,6 +417,17 @@ bool HostServer::Done(int id, const User& u, int64_t now) const {
   return u.eof && u.lines.empty() && !answering;
 }
 
+// --max-users counts the users who are still there: one who is done leaves the table only at
+// the end of the loop's step, and a station that came and went in one read of the TNC must not
+// keep the next one out.
+bool HostServer::RoomForOneMore() const {
+  int64_t now = NowMs();
+  size_t there = 0;
+  for (const auto& [id, u] : users_.all())
+    if (!Done(id, u, now)) ++there;
+  return there < static_cast<size_t>(o_.maxUsers);
+}
+
 // Users who are done leave; the stdio user takes the host with them.
 void HostServer::RemoveDoneUsers(int64_t now) {
   std::vector<int> done;
@@ -451,10 +463,9 @@ void HostServer::ServeRadio() {
       std::string peer = PrintableTncText(e.text) + " on radio port " + std::to_string(e.port + 1);
       LogConnection(peer);
       std::optional<std::string> call = CheckCallSign(e.text);
-      SessionEnd refused = !call ? SessionEnd::kBadCall
-                           : users_.size() >= static_cast<size_t>(o_.maxUsers)
-                               ? SessionEnd::kTooMany
-                               : SessionEnd::kNone;
+      SessionEnd refused = !call               ? SessionEnd::kBadCall
+                           : !RoomForOneMore() ? SessionEnd::kTooMany
+                                               : SessionEnd::kNone;
       if (refused == SessionEnd::kNone) {
         radioUsers_[e.link] = AddUser(RadioUserPort(*agw_, e.link), o_.agw, call, peer);
         continue;

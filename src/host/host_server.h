@@ -66,6 +66,7 @@ class HostServer {
   int64_t IdleDeadline(int id, const User& u) const;  // 0: none
   bool Done(int id, const User& u, int64_t now) const;
   void RemoveDoneUsers(int64_t now);
+  bool RoomForOneMore() const;  // --max-users
 
   void ServeRadio();  // what the TNC reports: stations come in, send, leave
 

@@ -127,6 +127,11 @@ const char kScript[] = R"JS(
       window.requestAnimationFrame(relabel);
     }
   }
+  // Calls are upper-cased as the viewer does it, a to z only: a sharp s stays what it is
+  // (toUpperCase would make it SS, which names no call).
+  function upcase(t) {
+    return t.replace(/[a-z]+/g, function (w) { return w.toUpperCase(); });
+  }
   function escapeText(t) {
     return t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   }
@@ -458,7 +463,7 @@ const char kScript[] = R"JS(
   });
   document.getElementById('suche').addEventListener('submit', function (e) {
     e.preventDefault();
-    var q = document.getElementById('call').value.trim().toUpperCase();
+    var q = upcase(document.getElementById('call').value.trim());
     meldung.textContent = '';
     if (!q) return;
     var found = reports.hasOwnProperty(q) ? q : null;
@@ -483,7 +488,7 @@ const char kScript[] = R"JS(
   // hopwatch-karte.html#CALL opens with that station chosen, centred and near enough to read.
   var wanted = '';
   try {
-    wanted = decodeURIComponent(location.hash.slice(1)).toUpperCase();
+    wanted = upcase(decodeURIComponent(location.hash.slice(1)));
   } catch (e) {
     wanted = '';  // a malformed address part names no call
   }
@@ -625,8 +630,9 @@ std::string RenderHtmlPage(const MapNetwork& network, const SvgMap& map, const M
                            const WeakPoints& weak, bool showWeak) {
   ConsoleCharset utf8 = ConsoleCharset::Named("UTF-8");
   nlohmann::ordered_json reports = nlohmann::ordered_json::object();
+  // Filed under the call as drawn: the script finds a station's report by its data-call.
   for (const MapStation& s : network.stations)
-    reports[utf8.FromCp437(s.call)] = utf8.FromCp437(s.report);
+    reports[DrawnText(s.call)] = utf8.FromCp437(s.report);
   int drawn = 0;
   for (const MapStation& s : network.stations) drawn += s.hasPosition ? 1 : 0;
   std::string page;

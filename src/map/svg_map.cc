@@ -647,9 +647,16 @@ SvgMap RenderSvgMap(const MapNetwork& network, const MapRoute* route, const SvgO
   return SvgBuilder(network, route, options).Build();
 }
 
-std::string XmlText(const std::string& cp437, bool keepLines) {
+std::string DrawnText(const std::string& cp437, bool keepLines) {
   static const ConsoleCharset utf8 = ConsoleCharset::Named("UTF-8");
   std::string text = utf8.FromCp437(cp437);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && !(keepLines && c == '\n')) c = '?';
+  return text;
+}
+
+std::string XmlText(const std::string& cp437, bool keepLines) {
+  std::string text = DrawnText(cp437, keepLines);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -670,10 +677,7 @@ std::string XmlText(const std::string& cp437, bool keepLines) {
         out += "&apos;";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && !(keepLines && c == '\n'))
-          out += '?';
-        else
-          out += c;
+        out += c;
     }
   }
   return out;

@@ -65,8 +65,10 @@ struct SvgOptions {
 SvgMap RenderSvgMap(const MapNetwork& network, const MapRoute* route,
                     const SvgOptions& options = {});
 
-// Code page 437 text to UTF-8 with the XML specials escaped; control characters other than
-// the tab (and the line feed when keepLines) become "?".
+// Code page 437 text as the drawing shows it: UTF-8, control characters other than the tab (and
+// the line feed when keepLines) as "?". A station's call so drawn is its key on the web page too.
+std::string DrawnText(const std::string& cp437, bool keepLines = false);
+// DrawnText with the XML specials escaped.
 std::string XmlText(const std::string& cp437, bool keepLines = false);
 
 }  // namespace hop

@@ -230,5 +230,29 @@ TEST(WeakPointsText, PartsCriticalStationsAndBridges) {
             "cken.\n");
 }
 
+// The calls of a part other than the first are named when it holds at most ten stations: a
+// part of exactly ten is named, one of eleven is not. Rings, so that nothing else is listed.
+TEST(WeakPointsText, CallsOfAPartAreNamedUpToTenStations) {
+  std::vector<std::pair<int, int>> links;
+  int first = 0;
+  for (int size : {12, 11, 10}) {
+    for (int k = 0; k < size; ++k) links.push_back({first + k, first + (k + 1) % size});
+    first += size;
+  }
+  MapNetwork n = Network(33, links);
+  EXPECT_EQ(WeakPointsText(n, FindWeakPoints(n)),
+            "Schwachstellen des Netzes (33 Stationen, 33 Verbindungen)\n"
+            "\n"
+            "Teilnetze: 3\n"
+            "  1: 12 Stationen\n"
+            "  2: 11 Stationen\n"
+            "  3: 10 Stationen: QQ23, QQ24, QQ25, QQ26, QQ27, QQ28, QQ29, QQ30, QQ31, QQ32\n"
+            "\n"
+            "Keine kritischen Stationen.\n"
+            "\n"
+            "Keine Br\x81"
+            "cken.\n");
+}
+
 }  // namespace
 }  // namespace hop

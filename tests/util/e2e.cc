@@ -5,9 +5,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,8 +54,34 @@ std::vector<std::string> EnvStrings(const Env& env) {
   _exit(127);
 }
 
+namespace {
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool ReadToEndWithin(int fd, std::string& into, int timeoutMs) {
+  int64_t end = MonotonicMs() + timeoutMs;
+  while (true) {
+    int left = static_cast<int>(std::max<int64_t>(end - MonotonicMs(), 0));
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    char buf[65536];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return true;
+    into.append(buf, static_cast<size_t>(n));
+  }
+}
+
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const Env& env, const std::string& stdinText) {
+              const std::string& cwd, const Env& env, const std::string& stdinText, int timeoutMs) {
   std::vector<std::string> envStrings = EnvStrings(env);
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
@@ -69,18 +98,38 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   close(errPipe[1]);
   close(inPipe[0]);
   signal(SIGPIPE, SIG_IGN);
-  if (!stdinText.empty()) {
-    ssize_t ignored = write(inPipe[1], stdinText.data(), stdinText.size());
-    (void)ignored;
+  // Standard input is written as the program takes it, so that nothing here waits without
+  // a deadline: a program that hangs is killed once the time is up.
+  fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+  size_t written = 0;
+  if (stdinText.empty()) {
+    close(inPipe[1]);
+    inPipe[1] = -1;
   }
-  close(inPipe[1]);
   RunResult result;
-  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  struct pollfd fds[3] = {
+      {outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inPipe[1], POLLOUT, 0}};
   int open = 2;
+  int64_t end = MonotonicMs() + timeoutMs;
+  bool late = false;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int left = static_cast<int>(std::max<int64_t>(end - MonotonicMs(), 0));
+    int r = poll(fds, 3, left);
+    if (r < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (r == 0) {
+      late = true;
+      break;
+    }
+    if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(fds[2].fd, stdinText.data() + written, stdinText.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == stdinText.size()) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -95,9 +144,15 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
       }
     }
   }
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  if (late) {
+    kill(pid, SIGKILL);
+    result.err += "\n[not done within " + std::to_string(timeoutMs) + " ms: killed]\n";
+  }
   int status = 0;
   waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = late ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

@@ -19,8 +19,16 @@ struct RunResult {
 // a value of nullopt removes one.
 using Env = std::map<std::string, std::optional<std::string>>;
 
+// A run that is not over within timeoutMs (both outputs closed) is killed; its status is then
+// -1 and its standard error says so. Every read of a test has a deadline, so that a program
+// that hangs fails the test instead of holding it up.
+inline constexpr int kRunTimeoutMs = 120000;
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const Env& env = {}, const std::string& stdinText = "");
+              const std::string& cwd, const Env& env = {}, const std::string& stdinText = "",
+              int timeoutMs = kRunTimeoutMs);
+
+// Reads `fd` until its end into `into`: true when the end came within timeoutMs.
+bool ReadToEndWithin(int fd, std::string& into, int timeoutMs);
 
 // The environment strings of a run as described above.
 std::vector<std::string> EnvStrings(const Env& env);
