@@ -52,6 +52,10 @@ struct Case {
 };
 
 const std::string kNotNumber = " ist keine ganze Zahl: gelesen als ";
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kBomNote =
+    "Datei beginnt mit einer Byte Order Mark (UTF-8, EF BB BF): sie wird \x81"
+    "bersprungen";
 
 // Station line kBB with field `n` (1 = call) replaced.
 std::string BBWith(int n, const std::string& value) {
@@ -372,6 +376,14 @@ INSTANTIATE_TEST_SUITE_P(Check, PlantedFaults,
                                       "gelesen, "
                                       "ihre UTF-8-Zeichen werden verf\x84lscht\n",
                                   "2 Fehler"},
+                             // Saved as "UTF-8 with BOM": a note at the first line, whether a
+                             // comment or data, and nothing else.
+                             Case{"ByteOrderMark",
+                                  {kBom + kComment, kAA, kBB, kCC},
+                                  {kBom + kAB, kBC},
+                                  S + "1: Hinweis: " + kBomNote + "\n" + L + "1: Hinweis: " +
+                                      kBomNote + "\n",
+                                  "2 Hinweise"},
                              Case{"LongLinesAndLongTexts",
                                   {kAA, kBB + std::string(200, 'x'),
                                    "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC ,JO42CC," +
@@ -739,6 +751,24 @@ TEST(CheckDryRun, EveryKindOfLine) {
                            Summary(6, 2, "1 Fehler"));
   for (const std::string& text : FindingTexts(after.out))
     EXPECT_NE(std::find(said.begin(), said.end(), text), said.end()) << text;
+}
+
+// The update file's byte order mark is noted at its first line, which takes effect; the lists'
+// marks are not, since the update run writes the lists anew without them.
+TEST(CheckDryRun, ByteOrderMarkOfTheUpdateFile) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", kBom + DosLines({kAA, kBB}));
+  WriteFile(dir / "Hopwatch.LNK", kBom + DosLines({kAB}));
+  WriteFile(dir / "u.upd", kBom + "DS:QQ0BB\r\n");
+  RunResult r = Check(dir, {"--check", "u.upd"});
+  EXPECT_EQ(r.out,
+            "u.upd:1: entfernt QQ0BB mit 1 Eintrag und 1 Link\n"
+            "u.upd:1: Hinweis: " +
+                kBomNote +
+                "\n"
+                "Update-File u.upd: 1 Zeile mit Wirkung, 0 ohne; danach Hopwatch.STN mit 1 "
+                "Eintrag, Hopwatch.LNK mit 0 Links: 1 Hinweis.\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 // A dry run over an update file that cannot be read, or that is one of the data files, stops

@@ -158,6 +158,7 @@ void ListCheck::ReadList(const ListSource& src, int& dropped, int& firstDropped,
   while (true) {
     reader.ReadLine(line);
     Place at = src.At(++lineNo);
+    CheckFileStart(reader.lastLine(), at, f_);
     if (IsCommentLine(line)) {
       drop();
     } else {
@@ -589,6 +590,14 @@ void ListCheck::CheckDuplicateLinks() {
 }
 
 }  // namespace
+
+void CheckFileStart(const LineFacts& facts, Place at, FindingList& findings) {
+  if (facts.byteOrderMark)
+    findings.Note(at,
+                  "Datei beginnt mit einer Byte Order Mark (UTF-8, EF BB BF): sie wird "
+                  "\x81"
+                  "bersprungen");
+}
 
 void CheckLineText(const std::string& line, const LineFacts& facts, Place at,
                    FindingList& findings) {

@@ -60,6 +60,9 @@ struct ListsModel {
 void CheckLineText(const std::string& line, const LineFacts& facts, Place at,
                    FindingList& findings);
 
+// The finding of a file's first line that began with a byte order mark (a note: it is dropped).
+void CheckFileStart(const LineFacts& facts, Place at, FindingList& findings);
+
 // Reads both lists with t's tables (t made afresh with the run's budget: its tables are reserved
 // here, as a build reserves them) and adds the findings. A list that cannot be opened or read
 // ends the run as in a build ("Runtime error"). t then holds the station table as the build

@@ -549,6 +549,7 @@ void DryRunner::CheckUpdateFileText() {
   std::string line;
   for (int n = 1;; ++n) {
     reader.ReadLine(line);
+    CheckFileStart(reader.lastLine(), U(n), report_);
     if (!IsCommentLine(line)) {
       CheckLineText(line, reader.lastLine(), U(n), report_);
       std::string text = WithoutLeadingBlanks(line);

@@ -199,6 +199,73 @@ TEST(TextFileReaderTest, ViewsAreTheLines) {
   EXPECT_EQ(reader.ReadLineView(), "");
 }
 
+// A byte order mark is dropped only as the file's first three bytes, and only the first line says
+// so; elsewhere, or cut short, its bytes are characters as always (U+FEFF has no code page 437
+// form: "?").
+TEST(TextFileReaderTest, ByteOrderMarkAtTheStart) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+    bool mark;
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "QQ0AA,1\r\nB\r\n",
+       {"QQ0AA,1", "B"},
+       true},
+      {"\xEF\xBB\xBF", {}, true},
+      {"\xEF\xBB\xBF\r\nB", {"", "B"}, true},
+      {"\xEF\xBB\xBF\x1A"
+       "B",
+       {},
+       true},
+      {"\xEF\xBB\xBF"
+       "M\xC3\xBChle\r\n",
+       {"M\x81hle"},
+       true},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "A\r\n",
+       {"?A"},
+       true},  // a second one is text
+      {"A\r\n\xEF\xBB\xBF"
+       "B\r\n",
+       {"A", "?B"},
+       false},
+      {"\xEF\xBB", {"\xEF\xBB"}, false},
+      {" \xEF\xBB\xBF"
+       "A",
+       {" ?A"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(ReadAll(c.bytes), c.lines);
+    test::TempDir dir;
+    test::WriteFile(dir / "list.txt", c.bytes);
+    TextFileReader reader;
+    ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+    reader.ReadLine();
+    EXPECT_EQ(reader.lastLine().byteOrderMark, c.mark);
+    reader.ReadLine();
+    EXPECT_FALSE(reader.lastLine().byteOrderMark);
+  }
+  // Read again from the start, a held file drops it again.
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt",
+                  "\xEF\xBB\xBF"
+                  "A\x1A"
+                  "B");
+  HeldTextFile held;
+  ASSERT_EQ(held.Open(dir / "list.txt"), 0);
+  for (int round = 0; round < 2; ++round) {
+    TextFileReader reader;
+    ASSERT_EQ(reader.Open(held), 0);
+    EXPECT_EQ(reader.ReadLine(), "A");
+    EXPECT_TRUE(reader.lastLine().byteOrderMark);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.position(), 4);  // of the Ctrl-Z, counted in the file's bytes
+  }
+}
+
 TEST(TextFileReaderTest, OpenFailures) {
   test::TempDir dir;
   TextFileReader reader;
