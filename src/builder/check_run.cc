@@ -42,6 +42,22 @@ DataFiles ListsToRead(const DataFiles& files, FindingList& findings) {
   return read;
 }
 
+// Something other than a regular file at the record's name stops every update run before it
+// reads anything: in the dry run that is all there is to say; the build does not mind it.
+bool CheckCommitRecordInTheWay(const DataFiles& files, bool dry, FindingList& findings) {
+  std::optional<std::string> what = CommitRecordInTheWay(files);
+  if (!what) return false;
+  Place at{kCommitFile, 1};
+  std::string text = *what + " und keine gew\x94hnliche Datei: ";
+  if (!dry) {
+    findings.Note(at, text + "ein Update-Lauf bricht ab, bevor er etwas liest");
+    return false;
+  }
+  findings.Error(at, text + "der Update-Lauf bricht ab, bevor er etwas liest (Exit-Status " +
+                         std::to_string(kCommitRecordInTheWayStatus) + ")");
+  return true;
+}
+
 int CheckDataDirLists(const DataFiles& files, const DataFiles& read, const MemoryBudget& budget,
                       FindingList& findings, OutputSink& out) {
   MemoryBudget tableBudget = budget;
@@ -80,6 +96,14 @@ int RunCheck(const BuilderArgs& args, const DataFiles& files, const MemoryBudget
   DataDirLock lock = LockDataDir(files.DataDir, out, lockWait);
   FindingList findings({files.DataDir + std::string(kCommitRecordName), files.StationFileName,
                         files.LinkFileName, dry ? args.text[1] : std::string()});
+  if (CheckCommitRecordInTheWay(files, dry, findings)) {
+    out.Write(findings.Lines());
+    out.Write("Update-File " + args.text[1] +
+              ": 0 Zeilen mit Wirkung, 0 ohne; der Update-Lauf bricht vor der ersten Zeile ab, "
+              "keine Liste wird geschrieben: " +
+              FindingCounts(findings) + ".\n");
+    return 1;
+  }
   DataFiles read = ListsToRead(files, findings);
   if (dry) return DryRun(files, read, args.raw[1], args.text[1], budget, findings, out);
   return CheckDataDirLists(files, read, budget, findings, out);

@@ -53,8 +53,8 @@ TEST(CheckRunTest, ListsOfAKilledUpdateRun) {
                   test::DosLines({kAA, kBB.substr(0, 10) + "1,XX" + kBB.substr(14)}));
   test::WriteFile(d.P("Hopwatch.LNK.tmp-hop-x0Y1z2"), test::DosLines({"QQ0AA,QQ0XY,OK,2401,9600"}));
   const std::string record =
-      EncodeCommitRecord({{ListKind::kStations, "Ab3dE9", CommitTarget(files, ListKind::kStations)},
-                          {ListKind::kLinks, "x0Y1z2", CommitTarget(files, ListKind::kLinks)}});
+      EncodeCommitRecord({{ListKind::kStations, "Ab3dE9", CommitName(files, ListKind::kStations)},
+                          {ListKind::kLinks, "x0Y1z2", CommitName(files, ListKind::kLinks)}});
   test::WriteFile(d.P("hopbuild.commit"), record);
   const std::string findings =
       files.StationFileName + ":2: unbekannter Status \"XX\": gelesen als keine Angabe\n" +

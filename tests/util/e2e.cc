@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,9 @@ std::vector<std::string> EnvStrings(const Env& env) {
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const Env& env, const std::string& stdinText) {
+              const std::string& cwd, const Env& env, const std::string& stdinText,
+              std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
   std::vector<std::string> envStrings = EnvStrings(env);
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
@@ -78,7 +81,17 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+      for (struct pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
+      break;
+    }
+    int ready = poll(fds, 2, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }

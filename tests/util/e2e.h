@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests: run a built program in a folder with a chosen environment and
 // capture its standard output and exit status; temporary folders; whole-file reads and writes.
 #pragma once
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,9 +10,10 @@
 namespace hop::test {
 
 struct RunResult {
-  std::string out;  // standard output, bytes as written
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal
+  std::string out;        // standard output, bytes as written
+  std::string err;        // standard error
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed at its deadline
 };
 
 // The environment of a run starts empty but for PATH and LC_ALL=C.CP437 (raw code page 437
@@ -19,8 +21,13 @@ struct RunResult {
 // a value of nullopt removes one.
 using Env = std::map<std::string, std::optional<std::string>>;
 
+// A run that has not closed its output by `deadline` is killed (SIGKILL): a program that hangs
+// fails its test instead of stopping the suite.
+inline constexpr std::chrono::milliseconds kRunDeadline = std::chrono::minutes(5);
+
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const Env& env = {}, const std::string& stdinText = "");
+              const std::string& cwd, const Env& env = {}, const std::string& stdinText = "",
+              std::chrono::milliseconds deadline = kRunDeadline);
 
 // The environment strings of a run as described above.
 std::vector<std::string> EnvStrings(const Env& env);
