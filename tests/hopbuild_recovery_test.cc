@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "update_fixture.h"
 #include "util/strace.h"
@@ -242,6 +243,116 @@ TEST(CommitRecord, AnUpdateRunKilledAtItsSecondRenameThenMoved) {
   EXPECT_EQ(ReadFile(after + "/Hopwatch.LNK"), newLinks);
   EXPECT_EQ(FilesIn(after),
             (std::vector<std::string>{"Hopwatch.FST", "Hopwatch.LNK", "Hopwatch.STN", "u.upd"}));
+}
+
+// The system calls of an update run, in order: each new list written to its temporary file and
+// flushed, the directory flushed; then the record opened, written, flushed and its name made
+// durable, all before the first rename (a power cut must not find a torn record or none with
+// one list already renamed); the renames of the station list and then the link list; then the
+// record removed. The record's bytes are those its format gives, naming the lists by name.
+TEST(CommitRecord, IsOnDiskBeforeTheFirstRename) {
+  std::string why;
+  if (!CanTrace(why)) GTEST_SKIP() << why;
+  UpdateDir d(BaseStations(), BaseLinks());
+  WriteFile(d.dir / "u.upd", "DS:QQ0CC\r\n");
+  TracedRun t = Traced(d.dir.path(),
+                       {"-s", "4096", "-e",
+                        "trace=open,openat,creat,write,fsync,fdatasync,close,rename,renameat,"
+                        "renameat2,unlink,unlinkat"},
+                       Binary("hopbuild"), {"u.upd"}, {{"DIGIDATA", std::nullopt}});
+  ASSERT_EQ(t.run.status, 0) << t.trace;
+  struct Call {
+    std::string name, args;
+    long result;
+  };
+  std::vector<Call> calls;
+  std::regex line(R"(^(\w+)\((.*)\)\s+= (-?\d+).*$)");
+  size_t start = 0;
+  while (start < t.trace.size()) {
+    size_t end = t.trace.find('\n', start);
+    std::smatch m;
+    std::string text = t.trace.substr(start, end - start);
+    if (std::regex_match(text, m, line)) calls.push_back({m[1], m[2], std::stol(m[3])});
+    start = end + 1;
+  }
+  // The first call at or after `from` that matches, or calls.size().
+  auto find = [&](size_t from, const std::function<bool(const Call&)>& is) {
+    for (size_t i = from; i < calls.size(); ++i)
+      if (is(calls[i])) return i;
+    return calls.size();
+  };
+  auto opens = [](const std::string& name) {
+    return [name](const Call& c) {
+      return (c.name == "openat" || c.name == "open") &&
+             c.args.find("\"" + name + "\"") != std::string::npos && c.result >= 0;
+    };
+  };
+  auto onFd = [](const char* call, long fd) {
+    return [call, fd](const Call& c) {
+      return c.name == call && c.args.rfind(std::to_string(fd), 0) == 0 &&
+             (c.args.size() == std::to_string(fd).size() ||
+              c.args[std::to_string(fd).size()] == ',');
+    };
+  };
+  // The first flush of the directory after `from`: "." opened and flushed before it is closed.
+  auto directoryFlushed = [&](size_t from) {
+    for (size_t open = find(from, opens(".")); open < calls.size();
+         open = find(open + 1, opens("."))) {
+      size_t flush = find(open, onFd("fsync", calls[open].result));
+      if (flush < find(open, onFd("close", calls[open].result))) return flush;
+    }
+    return calls.size();
+  };
+  size_t firstRename = find(0, [](const Call& c) { return c.name.rfind("rename", 0) == 0; });
+  ASSERT_LT(firstRename, calls.size()) << t.trace;
+  std::smatch m;
+  std::regex renameArgs(R"re(^"Hopwatch\.(STN|LNK)\.tmp-hop-(\w{6})", "Hopwatch\.(STN|LNK)"$)re");
+  ASSERT_TRUE(std::regex_match(calls[firstRename].args, m, renameArgs)) << t.trace;
+  EXPECT_EQ(m[1], "STN");
+  const std::string stationSuffix = m[2];
+  size_t secondRename = firstRename + 1;
+  ASSERT_LT(secondRename, calls.size());
+  ASSERT_TRUE(std::regex_match(calls[secondRename].args, m, renameArgs)) << t.trace;
+  EXPECT_EQ(m[1], "LNK");
+  const std::string linkSuffix = m[2];
+
+  size_t record = find(0, opens("hopbuild.commit"));
+  ASSERT_LT(record, firstRename) << t.trace;
+  for (const std::string& temp :
+       {"Hopwatch.STN.tmp-hop-" + stationSuffix, "Hopwatch.LNK.tmp-hop-" + linkSuffix}) {
+    SCOPED_TRACE(temp);
+    size_t open = find(0, opens(temp));
+    EXPECT_LT(find(open, onFd("fsync", calls[open].result)), record) << t.trace;
+  }
+  EXPECT_LT(directoryFlushed(find(0, opens("Hopwatch.LNK.tmp-hop-" + linkSuffix))), record);
+  const long fd = calls[record].result;
+  size_t write = find(record, onFd("write", fd));
+  size_t flush = find(record, onFd("fsync", fd));
+  size_t close = find(record, onFd("close", fd));
+  EXPECT_LT(write, flush) << t.trace;
+  EXPECT_LT(flush, close) << t.trace;
+  EXPECT_LT(close, firstRename) << t.trace;
+  EXPECT_LT(directoryFlushed(close), firstRename) << t.trace;
+  // The bytes written, as strace shows them (a line end as "\n").
+  ASSERT_LT(write, calls.size());
+  std::string shown = NamedRecord(Entry("STN", stationSuffix, "Hopwatch.STN") +
+                                  Entry("LNK", linkSuffix, "Hopwatch.LNK"));
+  for (size_t at = 0; (at = shown.find('\n', at)) != std::string::npos; at += 2)
+    shown.replace(at, 1, "\\n");
+  EXPECT_EQ(calls[write].args,
+            std::to_string(fd) + ", \"" + shown + "\", " + std::to_string(shown.size() - 4));
+  EXPECT_GT(find(secondRename,
+                 [](const Call& c) {
+                   return c.name.rfind("unlink", 0) == 0 &&
+                          c.args.find("\"hopbuild.commit\"") != std::string::npos;
+                 }),
+            secondRename);
+  EXPECT_LT(find(secondRename,
+                 [](const Call& c) {
+                   return c.name.rfind("unlink", 0) == 0 &&
+                          c.args.find("\"hopbuild.commit\"") != std::string::npos;
+                 }),
+            calls.size());
 }
 
 // Something else than a regular file at the record's name. A FIFO held every update run in its

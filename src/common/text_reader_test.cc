@@ -85,6 +85,31 @@ TEST(TextFileReaderTest, LongLinesAreCutAt255) {
   EXPECT_EQ(lines[3], std::string(255, 'z'));
 }
 
+// Exactly 255 characters are a whole line, 256 are cut, also as the last line of the file and
+// as a line that crosses the reader's buffer; the reader says so with the line.
+TEST(TextFileReaderTest, TheCutAtExactly255) {
+  for (size_t before : {0u, 65536u - 100u}) {
+    std::string lead(before, '\n');
+    for (bool last : {false, true}) {
+      for (size_t length : {254u, 255u, 256u}) {
+        SCOPED_TRACE(testing::Message() << before << " " << last << " " << length);
+        test::TempDir dir;
+        test::WriteFile(dir / "list.txt",
+                        lead + std::string(length, 'y') + (last ? "" : "\r\nB\r\n"));
+        TextFileReader reader;
+        ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+        for (size_t i = 0; i < before; ++i) ASSERT_EQ(reader.ReadLineView(), "");
+        EXPECT_EQ(reader.ReadLineView(), std::string(std::min<size_t>(length, 255), 'y'));
+        EXPECT_EQ(reader.lastLine().cut, length > 255);
+        if (!last) {
+          EXPECT_EQ(reader.ReadLine(), "B");
+        }
+        EXPECT_TRUE(reader.AtEnd());
+      }
+    }
+  }
+}
+
 // A line of valid UTF-8 with multi-byte characters is read in code page 437; the 255 characters
 // are counted after the conversion. What the reading met stays with the line (lastLine).
 TEST(TextFileReaderTest, Utf8LinesAreReadInCodePage437) {
@@ -173,6 +198,50 @@ TEST(TextFileReaderTest, LineEndsAcrossTheBuffer) {
   ASSERT_EQ(lines.size(), 30000u);
   EXPECT_EQ(lines[12345], "QQ12345,1");
   EXPECT_EQ(lines.back(), "QQ29999,1");
+}
+
+// A carriage return as the last byte of a fill ends its line; what follows it in the next fill
+// is the next line's first character unless it is the line feed of that line end. Lists with CR
+// alone as line end (an old DOS or Mac editor) over 64 KiB meet this at every fill. Read as the
+// list readers read (AtEnd before every line, views) and line by line.
+TEST(TextFileReaderTest, CarriageReturnAsTheLastByteOfAFill) {
+  for (size_t fill : {65536u, 2 * 65536u}) {
+    for (std::string after : {"B", "\r", "\n", "\x1A", ",", "\xC3\xBC"}) {
+      SCOPED_TRACE(testing::Message() << fill << " " << testing::PrintToString(after));
+      // CR-only lines of 9 characters, the last one cut so that its CR is byte fill - 1.
+      std::string bytes;
+      Lines expected;
+      for (int i = 0; bytes.size() + 10 < fill; ++i) {
+        std::string line = "QQ" + std::to_string(100000 + i).substr(1) + "AB";
+        bytes += line + "\r";
+        expected.push_back(line);
+      }
+      std::string filler(fill - 1 - bytes.size(), 'x');
+      bytes += filler + "\r";
+      expected.push_back(filler);
+      ASSERT_EQ(bytes.size(), fill);
+      bytes += after + "QQ9ZZ\rQQ9ZY\r";
+      if (after == "\r") expected.push_back("");
+      if (after != "\x1A") {
+        expected.push_back(after == "B" || after == "," ? after + "QQ9ZZ"
+                           : after == "\xC3\xBC"        ? "\x81QQ9ZZ"
+                                                        : "QQ9ZZ");
+        expected.push_back("QQ9ZY");
+      }
+      EXPECT_EQ(ReadAll(bytes), expected);
+      test::TempDir dir;
+      test::WriteFile(dir / "list.txt", bytes);
+      TextFileReader reader;
+      ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+      size_t n = 0;
+      while (!reader.AtEnd()) {
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(reader.ReadLineView(), expected[n]) << n;
+        ++n;
+      }
+      EXPECT_EQ(n, expected.size());
+    }
+  }
 }
 
 // The lines as views, over a long file whose lines cross the buffer, are cut at 255 characters,
