@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -701,6 +704,142 @@ TEST(Check, BuilderCapacity) {
   EXPECT_EQ(r.status, 1);
   RunResult build = Check(dir, {});
   EXPECT_EQ(build.status, 85);  // slot 9301, low 8 bits
+}
+
+// Peak memory of hopbuild in dir with args, its output thrown away, in kilobytes; -1 when it did
+// not end within a minute (it is then killed).
+long PeakKilobytes(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> env = EnvStrings({{"DIGIDATA", std::nullopt}});
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    Exec(Binary("hopbuild"), args, dir.path(), env);
+  }
+  struct rusage usage {};
+  int status = 0;
+  for (int waited = 0; waited < 600; ++waited) {
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) return usage.ru_maxrss;
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A station list of `lines` lines that are all faulty (eleven findings each, calls out of order
+// and far beyond the table), and a link list of `links` such lines.
+void WriteFaultyLists(const TempDir& dir, int lines, int links) {
+  std::string stations, linkText;
+  char line[128];
+  for (int i = 0; i < lines; ++i) {
+    std::snprintf(line, sizeof line,
+                  " qq%07d ,x%d,XX,13%d,ZZ,ZZ,ZZ,abc,def,SYSOPTOOLONG,JO1,Q,I\r\n",
+                  (i * 7919) % 10000000, i % 7, i % 10);
+    stations += line;
+  }
+  for (int i = 0; i < links; ++i) {
+    std::snprintf(line, sizeof line, "QX%05d,QQ%07d,XX,2499,abc,7\r\n", i % 50000,
+                  (i * 7919) % 10000000);
+    linkText += line;
+  }
+  WriteFile(dir / "Hopwatch.STN", stations);
+  WriteFile(dir / "Hopwatch.LNK", linkText);
+}
+
+// The check writes its findings as it makes them: ten times the faulty lines (over a million
+// findings) need hardly more memory, where every finding kept took gigabytes. (Not under the
+// address sanitizer, whose allocator keeps freed memory for a while.)
+TEST(Check, MemoryDoesNotGrowWithTheFindings) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peak memory means nothing under the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "peak memory means nothing under the address sanitizer";
+#endif
+#endif
+  TempDir small, large;
+  WriteFaultyLists(small, 10000, 10000);
+  WriteFaultyLists(large, 100000, 100000);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--check"}, std::vector<std::string>{"--check", "u.upd"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "check" : "dry run");
+    WriteFile(small / "u.upd", "DS:QQ0000001\r\n");
+    WriteFile(large / "u.upd", "DS:QQ0000001\r\n");
+    long smallPeak = PeakKilobytes(small, args), largePeak = PeakKilobytes(large, args);
+    ASSERT_GT(smallPeak, 0);
+    ASSERT_GT(largePeak, 0);
+    EXPECT_LT(largePeak - smallPeak, 16 * 1024) << smallPeak << " kB, then " << largePeak << " kB";
+  }
+}
+
+// Of the lines beyond what the build takes, a bounded table is remembered: the calls of 65536
+// station lines beyond the station table (a link to one of them is named as such, one to any
+// other call beyond or absent as a call the build does not read), and 65536 connections to look
+// for twice (the check says where it stops remembering; a connection it remembers is still found
+// twice after that).
+TEST(Check, WhatIsRememberedOfListsFarBeyondTheTables) {
+  TempDir dir;
+  std::string stations;
+  char line[128];
+  auto call = [](int i) {
+    char c[16];
+    std::snprintf(c, sizeof c, "QQ%06d", i);
+    return std::string(c);
+  };
+  const int beyond = 3799 + 65536;
+  for (int i = 0; i <= beyond; ++i) {
+    std::snprintf(line, sizeof line,
+                  "%-9s,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1AA ,JO40AA,O,I\r\n",
+                  call(i).c_str());
+    stations += line;
+  }
+  // Three links that bind nothing, 65536 connections among the first 400 stations (with the
+  // three before them, the last three are beyond the 65536 remembered), one more twice (not
+  // remembered, so not found twice), and the first again.
+  std::vector<std::string> links = {call(0) + "," + call(3799), call(0) + "," + call(beyond),
+                                    call(0) + ",QQ999999"};
+  for (int a = 0; a < 400 && links.size() < 3 + 65536; ++a)
+    for (int b = a + 1; b < 400 && links.size() < 3 + 65536; ++b)
+      links.push_back(call(a) + "," + call(b));
+  links.push_back(call(398) + "," + call(399));
+  links.push_back(call(398) + "," + call(399));
+  links.push_back(call(1) + "," + call(0));
+  std::string linkText;
+  for (const std::string& l : links) linkText += l + ",OK,2401,9600\r\n";
+  WriteFile(dir / "Hopwatch.STN", stations);
+  WriteFile(dir / "Hopwatch.LNK", linkText);
+  RunResult r = Check(dir);
+  const int n = static_cast<int>(links.size());
+  EXPECT_EQ(
+      r.out,
+      S + "2501: Eintrag 2501" + kViewerLimits + "\n" + S +
+          "3800: Eintrag 3800: HOPBUILD liest h\x94"
+          "chstens 3799 Eintr\x84ge, " +
+          std::to_string(beyond + 1 - 3799) + " Stationszeilen ab hier werden nicht gelesen\n" + L +
+          "1: QQ003799 (Rufzeichen B) steht hinter dem 3799. Eintrag der Stationsliste, den "
+          "HOPBUILD nicht mehr liest: der Link wird nicht gelesen\n" +
+          L +
+          "2: QQ069335 (Rufzeichen B) steht nicht unter den 3799 Eintr\x84gen, die HOPBUILD "
+          "liest: der Link wird nicht gelesen\n" +
+          L +
+          "3: QQ999999 (Rufzeichen B) steht nicht unter den 3799 Eintr\x84gen, die HOPBUILD "
+          "liest: der Link wird nicht gelesen\n" +
+          L +
+          "3504: Link 3501: hopwatch l\x84"
+          "dt h\x94"
+          "chstens 7000 Link-Datens\x84tze (3500 Links) und 2500 Eintr\x84ge\n" +
+          L +
+          "4653: Linktabelle voll: HOPBUILD bricht hier ab (\" Zu viele Links!\", "
+          "h\x94"
+          "chstens 4649 Links)\n" +
+          L + std::to_string(n - 5) +
+          ": Hinweis: mehr als 65536 verschiedene Verbindungen: ab hier werden nur diese "
+          "noch auf doppelte Zeilen gepr\x81"
+          "ft\n" +
+          L + std::to_string(n) + ": Verbindung QQ000001 - QQ000000 doppelt (schon in Zeile 4)\n" +
+          Summary(3799, n - 3, "8 Fehler, 1 Hinweis"));
+  EXPECT_EQ(r.status, 1);
 }
 
 // Every file of a directory with its bytes and modification time.

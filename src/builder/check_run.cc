@@ -65,7 +65,7 @@ int CheckDataDirLists(const DataFiles& files, const DataFiles& read, const Memor
   BuilderTables t(files, tableBudget, sink);
   ListsModel m = CheckLists(t, {read.StationFileName, kStationFile, {}},
                             {read.LinkFileName, kLinkFile, {}}, findings);
-  out.Write(findings.Lines());
+  findings.Finish();
   out.Write(
       "Gepr\x81"
       "ft: " +
@@ -94,10 +94,13 @@ int RunCheck(const BuilderArgs& args, const DataFiles& files, const MemoryBudget
   bool dry = args.raw.size() == 2;
   if (dry) RefuseDataFileAsUpdate(out, files, args.raw[1], args.text[1]);
   DataDirLock lock = LockDataDir(files.DataDir, out, lockWait);
-  FindingList findings({files.DataDir + std::string(kCommitRecordName), files.StationFileName,
-                        files.LinkFileName, dry ? args.text[1] : std::string()});
+  std::vector<std::string> names = {files.DataDir + std::string(kCommitRecordName),
+                                    files.StationFileName, files.LinkFileName,
+                                    dry ? args.text[1] : std::string()};
+  // The lists' check writes each finding as it comes; the dry run sorts its findings first.
+  FindingList findings = dry ? FindingList(names) : FindingList(names, out);
   if (CheckCommitRecordInTheWay(files, dry, findings)) {
-    out.Write(findings.Lines());
+    findings.WriteTo(out);
     out.Write("Update-File " + args.text[1] +
               ": 0 Zeilen mit Wirkung, 0 ohne; der Update-Lauf bricht vor der ersten Zeile ab, "
               "keine Liste wird geschrieben: " +
