@@ -985,6 +985,41 @@ TEST(CheckDryRun, EveryKindOfLine) {
     EXPECT_NE(std::find(said.begin(), said.end(), text), said.end()) << text;
 }
 
+// Lines that act on what earlier lines of the file added or removed: a station removed and added
+// again, then changed; a second entry added, then changed; a connection removed, added again the
+// other way round, changed, changed from its other end, removed, added. Each line says what it
+// does to the entry or connection it reaches.
+TEST(CheckDryRun, LinesActOnWhatEarlierLinesAddedOrRemoved) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, kBB, kCC}));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({kAB, kBC}));
+  WriteFile(dir / "u.upd",
+            DosLines({"DS:QQ0CC", "AS:QQ0CC,1,OK,2612,DI,FN,RM,438.1,9600,QQ1CC,JO42CC,Neu,Wieder",
+                      "MS:QQ0CC,0,TE,,,,,,,,,,",
+                      "AS:QQ0BB,2,OK,2612,DI,FN,RM,438.2,1200,QQ2BB,JO41BB,Zwei,Zweiter",
+                      "MS:QQ0BB,0,DF,,,FN,RM,,,,,,", "DL:QQ0AA,QQ0BB",
+                      "AL:QQ0BB,QQ0AA,OK,2612,19200", "ML:QQ0AA,QQ0BB,TE,,", "ML:QQ0CC,QQ0BB,OK,,,",
+                      "DL:QQ0BB,QQ0AA", "ML:QQ0AA,QQ0BB,OK,,"}));
+  RunResult r = Check(dir, {"--check", "u.upd"});
+  const std::string U = "u.upd:";
+  EXPECT_EQ(r.out,
+            U + "1: entfernt QQ0CC mit 1 Eintrag und 1 Link\n" + U +
+                "2: neue Station QQ0CC (Eintragsnummer 1)\n" + U +
+                "3: \x84ndert QQ0CC (Eintragsnummer 1): Status OK -> TE, Software FN -> "
+                "leer, Hardware RM -> leer\n" +
+                U +
+                "4: neuer Eintrag von QQ0BB (Eintragsnummer 2, jetzt 2 Eintr\x84ge; Feld 2 "
+                "w\x84hlt keinen der Eintr\x84ge zum \x8Endern)\n" +
+                U + "5: \x84ndert QQ0BB (Eintragsnummer 2): Status OK -> DF\n" + U +
+                "6: entfernt den Link QQ0AA - QQ0BB\n" + U + "7: neuer Link QQ0BB - QQ0AA\n" + U +
+                "8: \x84ndert den Link QQ0BB - QQ0AA: Status OK -> TE\n" + U +
+                "9: \x84ndert den Link QQ0BB - QQ0CC: Status TE -> OK\n" + U +
+                "10: entfernt den Link QQ0BB - QQ0AA\n" + U + "11: neuer Link QQ0AA - QQ0BB\n" +
+                "Update-File u.upd: 11 Zeilen mit Wirkung, 0 ohne; danach Hopwatch.STN mit "
+                "4 Eintr\x84gen, Hopwatch.LNK mit 2 Links: keine Befunde.\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 // The update file's byte order mark is noted at its first line, which takes effect; the lists'
 // marks are not, since the update run writes the lists anew without them.
 TEST(CheckDryRun, ByteOrderMarkOfTheUpdateFile) {
