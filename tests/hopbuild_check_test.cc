@@ -567,7 +567,8 @@ TEST(Check, ListsThatCannotBeRead) {
   RunResult none = Check(dir);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "Hopwatch.STN nicht gefunden! \n");
-  WriteFile(dir / "Hopwatch.STN", DosLines({kAA}));
+  // The station list has a finding, which is not written when the link list cannot be opened.
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, BBWith(4, "2413")}));
   for (bool directory : {false, true}) {
     if (directory) {
       ASSERT_EQ(::mkdir((dir / "Hopwatch.LNK").c_str(), 0755), 0);

@@ -8,6 +8,7 @@
 #include "builder/list_commit.h"
 #include "builder/run_update.h"
 #include "common/program_exit.h"
+#include "common/text_reader.h"
 
 namespace hop {
 namespace {
@@ -58,8 +59,19 @@ bool CheckCommitRecordInTheWay(const DataFiles& files, bool dry, FindingList& fi
   return true;
 }
 
+// The lists' check writes each finding as it comes, after the notes on the commit record
+// (`early`). A list that cannot be opened ends it as it ends a build, before anything is
+// written.
 int CheckDataDirLists(const DataFiles& files, const DataFiles& read, const MemoryBudget& budget,
-                      FindingList& findings, OutputSink& out) {
+                      FindingList& early, OutputSink& out) {
+  for (const std::string* list : {&read.StationFileName, &read.LinkFileName}) {
+    TextFileReader reader;
+    const std::string& name =
+        list == &read.StationFileName ? files.StationFileName : files.LinkFileName;
+    if (int err = reader.Open(*list); err != 0) ThrowRuntimeError(err, "open", name);
+  }
+  FindingList findings(early.names(), out);
+  early.PassTo(findings);
   MemoryBudget tableBudget = budget;
   StringSink sink;
   BuilderTables t(files, tableBudget, sink);
@@ -97,8 +109,7 @@ int RunCheck(const BuilderArgs& args, const DataFiles& files, const MemoryBudget
   std::vector<std::string> names = {files.DataDir + std::string(kCommitRecordName),
                                     files.StationFileName, files.LinkFileName,
                                     dry ? args.text[1] : std::string()};
-  // The lists' check writes each finding as it comes; the dry run sorts its findings first.
-  FindingList findings = dry ? FindingList(names) : FindingList(names, out);
+  FindingList findings(names);
   if (CheckCommitRecordInTheWay(files, dry, findings)) {
     findings.WriteTo(out);
     out.Write("Update-File " + args.text[1] +
