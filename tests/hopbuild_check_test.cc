@@ -74,6 +74,25 @@ std::string PaddedTo(size_t length, const std::string& front, const std::string&
   return front + std::string(length - front.size() - back.size(), ' ') + back;
 }
 
+// The limits themselves: entry number 255 and a line of 255 characters go in as written, 256
+// does not (blanks in the fields, which the readers remove, make the lines long).
+const std::vector<std::string> kLimitStations = {
+    kAA,
+    BBWith(2, "255"),
+    BBWith(2, "256").replace(0, 5, "QQ0BC"),
+    BBWith(2, "0").replace(0, 5, "QQ0BD"),
+    BBWith(2, "-1").replace(0, 5, "QQ0BE"),
+    kCC,
+    PaddedTo(255, "QQ0CD    ,1,DF,2403,LN,TN,TN,  144.800,  1200,", "QQ1CC ,JO42CC,Cstadt,Knoten"),
+    PaddedTo(256, "QQ0CE    ,1,DF,2403,LN,TN,TN,  144.800,  1200,", "QQ1CC ,JO42CC,Cstadt,Knoten")};
+const std::string kLink255 = PaddedTo(255, "QQ0AA,", "QQ0CC,OK,2401,9600");
+const std::string kLink256 = PaddedTo(256, "QQ0AA,", "QQ0CD,OK,2401,9600");
+const std::string kLimitReport =
+    "Hopwatch.STN:3: Eintragsnummer \"256\" nicht zwischen 0 und 255: gelesen als 0\n"
+    "Hopwatch.STN:5: Eintragsnummer \"-1\" nicht zwischen 0 und 255: gelesen als 255\n"
+    "Hopwatch.STN:8: Zeile l\x84nger als 255 Zeichen: der Rest wird nicht gelesen\n"
+    "Hopwatch.LNK:4: Zeile l\x84nger als 255 Zeichen: der Rest wird nicht gelesen\n";
+
 class PlantedFaults : public testing::TestWithParam<Case> {};
 
 TEST_P(PlantedFaults, AreReportedAtTheirLine) {
@@ -92,417 +111,336 @@ const std::string S = "Hopwatch.STN:";
 const std::string L = "Hopwatch.LNK:";
 
 INSTANTIATE_TEST_SUITE_P(Check, PlantedFaults,
-                         testing::
-                             Values(Case{"Clean",
-                                         {kComment, kAA, kBB, kCC},
-                                         {kAB, kBC},
-                                         "",
-                                         "keine Befunde"},
-                                    Case{"LowerCaseAndBlanksAreFine",
-                                         {kAA, kBB,
-                                          "QQ0CC    , 1 , df "
-                                          ",2403,ln,tn,tn,144.800,1200,qq1cc,jo42cc,Cstadt,Knoten"},
-                                         {kAB, " qq0bb , qq0cc ,te,2402,1200"},
-                                         "",
-                                         "keine Befunde"},
-                                    Case{"UnknownCallB",
-                                         {kAA, kBB, kCC},
-                                         {kAB, "QQ0BB    ,QQ0XY    ,OK,2401,  9600", kBC},
-                                         L + "2: QQ0XY (Rufzeichen B) steht nicht in der "
-                                             "Stationsliste: "
-                                             "der Link "
-                                             "wird nicht "
-                                             "gelesen\n",
-                                         "1 Fehler"},
-                                    Case{"UnknownCallA",
-                                         {kAA, kBB, kCC},
-                                         {kAB, "QQ0XY,QQ0BB,OK,2401,9600", kBC},
-                                         L + "2: QQ0XY (Rufzeichen A) steht nicht in der "
-                                             "Stationsliste: "
-                                             "der Link "
-                                             "wird nicht "
-                                             "gelesen\n",
-                                         "1 Fehler"},
-                                    // Swapped: the halving no longer finds QQ0BB, and both its
-                                    // links are dropped.
-                                    Case{"SwappedPair",
-                                         {kBB, kAA, kCC},
-                                         {kAB, kBC},
-                                         S +
-                                             "1: QQ0BB wird wegen der Reihenfolge nicht gefunden: "
-                                             "hopwatch kennt "
-                                             "die Station "
-                                             "nicht, 2 Links gehen verloren\n" +
-                                             S +
-                                             "2: QQ0AA nicht in alphabetischer Reihenfolge: "
-                                             "geh\x94rt an "
-                                             "den "
-                                             "Anfang, vor "
-                                             "QQ0BB (Zeile 1); die Reihenfolge kostet 1 Station "
-                                             "bei der "
-                                             "Suche und 2 "
-                                             "Links\n" +
-                                             L +
-                                             "1: QQ0BB (Rufzeichen B) wird wegen der Reihenfolge "
-                                             "der "
-                                             "Stationsliste "
-                                             "nicht "
-                                             "gefunden: der Link wird nicht gelesen\n" +
-                                             L +
-                                             "2: QQ0BB (Rufzeichen A) wird wegen der Reihenfolge "
-                                             "der "
-                                             "Stationsliste "
-                                             "nicht "
-                                             "gefunden: der Link wird nicht gelesen\n",
-                                         "4 Fehler",
-                                         3,
-                                         0},
-                                    Case{
-                                        "OneCommaStopsTheBuild",
-                                        {kAA, "Nachtrag, siehe unten", kBB, kCC},
-                                        {kAB, kBC},
-                                        S + "2: Zeile mit nur einem Komma: HOPBUILD bricht hier ab "
-                                            "(\"Keine "
-                                            "Leerzeilen in "
-                                            "Hopwatch.STN erlaubt!\")\n",
-                                        "1 Fehler"},
-                                    Case{"LinesWithoutCommaAndFalseComments",
-                                         {kAA, "QQ0AB    1 OK 2401 DI FN RM", "", "   ", kBB,
-                                          "  # kein Kommentar", kCC},
-                                         {kAB, " ; QQ0AA,QQ0CC,OK,2401,9600", kBC},
-                                         S +
-                                             "2: Zeile ohne Komma wird \x81"
-                                             "bersprungen (Kommentare beginnen mit # oder "
-                                             ";)\n" +
-                                             S +
-                                             "6: Leerzeichen vor \"#\": die Zeile ist kein "
-                                             "Kommentar und "
-                                             "wird \x81"
-                                             "bersprungen\n" +
-                                             L +
-                                             "2: Leerzeichen vor \";\": die Zeile ist kein "
-                                             "Kommentar und "
-                                             "wird "
-                                             "gelesen\n",
-                                         "3 Fehler"},
-                                    Case{"SameConnectionTwiceInEitherOrder",
-                                         {kAA, kBB, kCC},
-                                         {kAB, kBC, "QQ0BB    ,QQ0AA    ,PL,2403,  1200"},
-                                         L + "3: Verbindung QQ0BB - QQ0AA doppelt (schon in Zeile "
-                                             "1)\n",
-                                         "1 Fehler",
-                                         3,
-                                         3},
-                                    Case{"LinkToItself",
-                                         {kAA, kBB, kCC},
-                                         {kAB, "QQ0CC    ,QQ0CC    ,OK,2401,  9600", kBC},
-                                         L + "2: Link von QQ0CC zu sich selbst\n",
-                                         "1 Fehler",
-                                         3,
-                                         3},
-                                    Case{"StationCodes",
-                                         {kAA, BBWith(3, "XX"),
-                                          BBWith(3, "W").replace(0, 5, "QQ0BC"), kCC},
-                                         {kAB, kBC},
-                                         S +
-                                             "2: unbekannter Status \"XX\": gelesen als keine "
-                                             "Angabe\n" +
-                                             S +
-                                             "3: unbekannter Status \"W\": gelesen als keine "
-                                             "Angabe (W, "
-                                             "per Draht, "
-                                             "gilt nur "
-                                             "f\x81r Links)\n",
-                                         "2 Fehler",
-                                         4},
-                                    Case{
-                                        "TypeSoftwareHardware",
-                                        {kAA, BBWith(5, "D"), BBWith(6, "T").replace(0, 5, "QQ0BC"),
-                                         BBWith(7, "SX").replace(0, 5, "QQ0BD"), kCC},
-                                        {kAB, kBC},
-                                        S + "2: unbekannter Typ \"D\": gelesen als Unbekannt\n" +
-                                            S +
-                                            "3: unbekannte Software \"T\": gelesen als "
-                                            "unbekannt\n" +
-                                            S +
-                                            "4: unbekannte Hardware \"SX\": gelesen als "
-                                            "unbekannt\n",
-                                        "3 Fehler",
-                                        5},
-                                    Case{"Dates",
-                                         {kAA, BBWith(4, "9999"), kCC},
-                                         {kAB, "QQ0BB    ,QQ0CC    ,TE,2400,  1200"},
-                                         S +
-                                             "2: Stand \"9999\" ist kein Datum JJMM mit einem "
-                                             "Monat 01 "
-                                             "bis 12\n" +
-                                             L +
-                                             "2: Stand \"2400\" ist kein Datum JJMM mit einem "
-                                             "Monat 01 "
-                                             "bis 12\n",
-                                         "2 Fehler"},
-                                    Case{"FrequencyAndBaudRates",
-                                         {kAA, BBWith(8, "43a.3"),
-                                          BBWith(9, "9k6").replace(0, 5, "QQ0BC"),
-                                          BBWith(8, "1296.00000").replace(0, 5, "QQ0BD"), kCC},
-                                         {kAB, "QQ0BB    ,QQ0CC    ,TE,2402,  1k2"},
-                                         S + "2: Frequenz \"43A.3\" ist keine Zahl\n" + S +
-                                             "3: Baudrate \"9K6\"" + kNotNumber + "1200\n" + S +
-                                             "4: Frequenz \"1296.00000\" l\x84nger als 9 Zeichen: "
-                                             "gelesen "
-                                             "als "
-                                             "\"1296.0000\"\n" +
-                                             L +
-                                             "2: Baudrate \"1K2\" ist keine Zahl: gelesen als "
-                                             "1200\n",
-                                         "4 Fehler",
-                                         5},
-                                    Case{
-                                        "Locators",
-                                        {kAA, BBWith(11, "JO41B"),
-                                         BBWith(11, "JZ41BB").replace(0, 5, "QQ0BC"),
-                                         BBWith(11, "jo41bx").replace(0, 5, "QQ0BD"),
-                                         BBWith(11, "4141BB").replace(0, 5, "QQ0BE"), kCC},
-                                        {kAB, kBC},
-                                        S +
-                                            "2: Locator \"JO41B\" hat nicht 6 Zeichen: er gilt als "
-                                            "keiner\n" +
-                                            S +
-                                            "3: Locator \"JZ41BB\" ist kein Locator (Buchstaben A "
-                                            "bis R, "
-                                            "Ziffern, "
-                                            "Buchstaben "
-                                            "A bis X)\n" +
-                                            S +
-                                            "5: Locator \"4141BB\" ist kein Locator (Buchstaben A "
-                                            "bis R, "
-                                            "Ziffern, "
-                                            "Buchstaben A bis X)\n",
-                                        "3 Fehler",
-                                        6},
-                                    Case{"EntryNumbers",
-                                         {kAA, kBB, BBWith(2, "1"),
-                                          BBWith(2, "x1").replace(0, 5, "QQ0BC"),
-                                          BBWith(2, "300").replace(0, 5, "QQ0BD"), kCC},
-                                         {kAB, kBC},
-                                         S +
-                                             "3: Eintragsnummer 1 von QQ0BB doppelt (schon in "
-                                             "Zeile 2)\n" +
-                                             S + "4: Eintragsnummer \"X1\"" + kNotNumber + "0\n" +
-                                             S +
-                                             "5: Eintragsnummer \"300\" nicht zwischen 0 und 255: "
-                                             "gelesen "
-                                             "als 44\n",
-                                         "3 Fehler",
-                                         6},
-                                    // The limits themselves: entry number 255 and a line of 255
-                                    // characters go in as written, 256 does not (blanks in the
-                                    // fields, which the readers remove, make the lines long).
-                                    Case{"EntryNumberAndLineLengthAtTheirLimits",
-                                         {kAA, BBWith(2, "255"),
-                                          BBWith(2, "256").replace(0, 5, "QQ0BC"),
-                                          BBWith(2, "0").replace(0, 5, "QQ0BD"),
-                                          BBWith(2, "-1").replace(0, 5, "QQ0BE"), kCC,
-                                          PaddedTo(255,
-                                                   "QQ0CD    ,1,DF,2403,LN,TN,TN,  144.800,  1200,",
-                                                   "QQ1CC ,JO42CC,Cstadt,Knoten"),
-                                          PaddedTo(256,
-                                                   "QQ0CE    ,1,DF,2403,LN,TN,TN,  144.800,  1200,",
-                                                   "QQ1CC ,JO42CC,Cstadt,Knoten")},
-                                         {kAB, kBC, PaddedTo(255, "QQ0AA,", "QQ0CC,OK,2401,9600"),
-                                          PaddedTo(256, "QQ0AA,", "QQ0CD,OK,2401,9600")},
-                                         S +
-                                             "3: Eintragsnummer \"256\" nicht zwischen 0 und 255: "
-                                             "gelesen "
-                                             "als 0\n" +
-                                             S +
-                                             "5: Eintragsnummer \"-1\" nicht zwischen 0 und 255: "
-                                             "gelesen "
-                                             "als 255\n" +
-                                             S +
-                                             "8: Zeile l\x84nger als 255 Zeichen: der Rest wird "
-                                             "nicht "
-                                             "gelesen\n" +
-                                             L +
-                                             "4: Zeile l\x84nger als 255 Zeichen: der Rest wird "
-                                             "nicht "
-                                             "gelesen\n",
-                                         "4 Fehler",
-                                         8,
-                                         4},
-                                    Case{
-                                        "EntriesOfOneCallApart",
-                                        {kAA, kBB, BBWith(2, "2").replace(0, 5, "QQ0AA")},
-                                        {kAB},
-                                        S + "3: Eintrag von QQ0AA steht nicht bei den anderen "
-                                            "(Zeile 1)\n",
-                                        "1 Fehler",
-                                        3,
-                                        1},
-                                    Case{
-                                        "CallsAndColumns",
-                                        {BBWith(1, ""), kAA, kBB, BBWith(1, "QQ0BBBBBBB"),
-                                         BBWith(1, "qq0bc"), BBWith(1, "  QQ0BD  "), kCC},
-                                        {kAB, kBC},
-                                        S + "1: Rufzeichen fehlt\n" + S +
-                                            "4: Rufzeichen \"QQ0BBBBBBB\" l\x84nger als 9 Zeichen: "
-                                            "gelesen als "
-                                            "\"QQ0BBBBBB\"\n" +
-                                            S +
-                                            "5: Rufzeichen nicht in Spalte 1 bis 9 wie \"QQ0BC    "
-                                            "\": "
-                                            "hopwatch "
-                                            "findet "
-                                            "QTH und Infos nicht in dieser Zeile\n" +
-                                            S +
-                                            "6: Rufzeichen nicht in Spalte 1 bis 9 wie \"QQ0BD    "
-                                            "\": "
-                                            "hopwatch "
-                                            "findet "
-                                            "QTH und Infos nicht in dieser Zeile\n",
-                                        "4 Fehler",
-                                        7},
-                                    Case{"SysopTooLong",
-                                         {kAA, BBWith(10, "QQ1BBBB"), kCC},
-                                         {kAB, kBC},
-                                         S + "2: Sysop \"QQ1BBBB\" l\x84nger als 6 Zeichen: "
-                                             "gelesen als "
-                                             "\"QQ1BBB\"\n",
-                                         "1 Fehler"},
-                                    Case{"FieldCounts",
-                                         {kAA, kBB + ",mehr",
-                                          "QQ0BC    ,1,TE,2402,MB,DB,PC,  9600,QQ1BB "
-                                          ",JO41BB,Bdorf,Box",
-                                          kCC},
-                                         {kAB, "QQ0BB    ,QQ0CC    ,TE,  1200",
-                                          "QQ0AA    ,QQ0CC    ,OK,2401,  9600,x"},
-                                         S +
-                                             "2: Stationszeile mit 14 statt 13 Feldern: QTH und "
-                                             "Infos sind "
-                                             "die "
-                                             "beiden "
-                                             "letzten, die Felder davor werden von vorn gelesen\n" +
-                                             S +
-                                             "3: Stationszeile mit 12 statt 13 Feldern: QTH und "
-                                             "Infos sind "
-                                             "die "
-                                             "beiden "
-                                             "letzten, die Felder davor werden von vorn gelesen\n" +
-                                             L +
-                                             "2: Linkzeile mit 4 statt 5 Feldern: das 4. Feld gilt "
-                                             "als "
-                                             "Baudrate, "
-                                             "der "
-                                             "Stand bleibt leer\n" +
-                                             L +
-                                             "3: Linkzeile mit 6 statt 5 Feldern: die Baudrate "
-                                             "wird 1200\n",
-                                         "4 Fehler",
-                                         4,
-                                         3},
-                                    Case{"LinkStatus",
-                                         {kAA, kBB, kCC},
-                                         {kAB, "QQ0BB    ,QQ0CC    ,XX,2402,  1200"},
-                                         L + "2: unbekannter Status \"XX\": gelesen als OK (in "
-                                             "Betrieb)\n",
-                                         "1 Fehler"},
-                                    Case{"ControlCodes",
-                                         {kAA,
-                                          "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
-                                          ",JO41BB,Bdorf,Box\x01\x02",
-                                          "QQ0CC\t   ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
-                                          ",JO42CC,Cstadt,Knoten"},
-                                         {kAB, kBC},
-                                         S +
-                                             "2: Steuerzeichen (Code 1) und 1 weitere in der "
-                                             "Zeile: kein "
-                                             "Text in "
-                                             "Codepage "
-                                             "437\n" +
-                                             S +
-                                             "3: Steuerzeichen (Code 9) in der Zeile: kein Text in "
-                                             "Codepage 437, "
-                                             "ein "
-                                             "Tabulator z\x84hlt nicht als Leerzeichen\n" +
-                                             L +
-                                             "2: QQ0CC (Rufzeichen B) steht nicht in der "
-                                             "Stationsliste: "
-                                             "der Link "
-                                             "wird "
-                                             "nicht gelesen\n",
-                                         "3 Fehler",
-                                         3,
-                                         1},
-                                    // UTF-8 is read as meant: a note, not an error. What code page
-                                    // 437 lacks is an error, and so is UTF-8 beside code page 437
-                                    // in one line.
-                                    Case{"Utf8",
-                                         {kAA,
-                                          "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
-                                          ",JO41BB,M\xC3\xBChlberg,Box",
-                                          kCC},
-                                         {kAB, kBC},
-                                         S + "2: Hinweis: Zeile in UTF-8 gelesen und in Codepage "
-                                             "437 "
-                                             "umgesetzt\n",
-                                         "1 Hinweis"},
-                                    Case{"Utf8WithoutCodePage437Form",
-                                         {kAA,
-                                          "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
-                                          ",JO41BB,Bdorf,5 "
-                                          "\xE2\x82\xAC",
-                                          "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
-                                          ",JO42CC,M\xC3\xBChlberg,K\x94pfe"},
-                                         {kAB, kBC},
-                                         S +
-                                             "2: Zeile in UTF-8 gelesen: 1 Zeichen ohne Form in "
-                                             "Codepage "
-                                             "437 als "
-                                             "\"?\" "
-                                             "gelesen\n" +
-                                             S +
-                                             "3: UTF-8 gemischt mit Codepage 437: die Zeile wird "
-                                             "als "
-                                             "Codepage 437 "
-                                             "gelesen, "
-                                             "ihre UTF-8-Zeichen werden verf\x84lscht\n",
-                                         "2 Fehler"},
-                                    // Saved as "UTF-8 with BOM": a note at the first line, whether
-                                    // a comment or data, and nothing else.
-                                    Case{"ByteOrderMark",
-                                         {kBom + kComment, kAA, kBB, kCC},
-                                         {kBom + kAB, kBC},
-                                         S + "1: Hinweis: " + kBomNote + "\n" + L +
-                                             "1: Hinweis: " + kBomNote + "\n",
-                                         "2 Hinweise"},
-                                    Case{"LongLinesAndLongTexts",
-                                         {kAA, kBB + std::string(200, 'x'),
-                                          "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
-                                          ",JO42CC," +
-                                              std::string(37, 'q') + "," + std::string(49, 'i')},
-                                         {kAB, kBC},
-                                         S +
-                                             "2: Zeile l\x84nger als 255 Zeichen: der Rest wird "
-                                             "nicht "
-                                             "gelesen\n" +
-                                             S +
-                                             "2: Hinweis: Infos l\x84nger als 48 Zeichen: ein "
-                                             "Update-Lauf "
-                                             "k\x81rzt "
-                                             "sie auf "
-                                             "\"Box" +
-                                             std::string(45, 'x') + "\"\n" + S +
-                                             "3: Hinweis: QTH l\x84nger als 36 Zeichen: ein "
-                                             "Update-Lauf "
-                                             "k\x81rzt "
-                                             "ihn auf \"" +
-                                             std::string(36, 'q') + "\"\n" + S +
-                                             "3: Hinweis: Infos l\x84nger als 48 Zeichen: ein "
-                                             "Update-Lauf "
-                                             "k\x81rzt "
-                                             "sie auf \"" +
-                                             std::string(48, 'i') + "\"\n",
-                                         "1 Fehler, 3 Hinweise"}),
+                         testing::Values(
+                             Case{"Clean",
+                                  {kComment, kAA, kBB, kCC},
+                                  {kAB, kBC},
+                                  "",
+                                  "keine Befunde"},
+                             Case{"LowerCaseAndBlanksAreFine",
+                                  {kAA, kBB,
+                                   "QQ0CC    , 1 , df "
+                                   ",2403,ln,tn,tn,144.800,1200,qq1cc,jo42cc,Cstadt,Knoten"},
+                                  {kAB, " qq0bb , qq0cc ,te,2402,1200"},
+                                  "",
+                                  "keine Befunde"},
+                             Case{"UnknownCallB",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0BB    ,QQ0XY    ,OK,2401,  9600", kBC},
+                                  L + "2: QQ0XY (Rufzeichen B) steht nicht in der Stationsliste: "
+                                      "der Link "
+                                      "wird nicht "
+                                      "gelesen\n",
+                                  "1 Fehler"},
+                             Case{"UnknownCallA",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0XY,QQ0BB,OK,2401,9600", kBC},
+                                  L + "2: QQ0XY (Rufzeichen A) steht nicht in der Stationsliste: "
+                                      "der Link "
+                                      "wird nicht "
+                                      "gelesen\n",
+                                  "1 Fehler"},
+                             // Swapped: the halving no longer finds QQ0BB, and both its links are
+                             // dropped.
+                             Case{"SwappedPair",
+                                  {kBB, kAA, kCC},
+                                  {kAB, kBC},
+                                  S +
+                                      "1: QQ0BB wird wegen der Reihenfolge nicht gefunden: "
+                                      "hopwatch kennt "
+                                      "die Station "
+                                      "nicht, 2 Links gehen verloren\n" +
+                                      S +
+                                      "2: QQ0AA nicht in alphabetischer Reihenfolge: geh\x94rt an "
+                                      "den "
+                                      "Anfang, vor "
+                                      "QQ0BB (Zeile 1); die Reihenfolge kostet 1 Station bei der "
+                                      "Suche und 2 "
+                                      "Links\n" +
+                                      L +
+                                      "1: QQ0BB (Rufzeichen B) wird wegen der Reihenfolge der "
+                                      "Stationsliste "
+                                      "nicht "
+                                      "gefunden: der Link wird nicht gelesen\n" +
+                                      L +
+                                      "2: QQ0BB (Rufzeichen A) wird wegen der Reihenfolge der "
+                                      "Stationsliste "
+                                      "nicht "
+                                      "gefunden: der Link wird nicht gelesen\n",
+                                  "4 Fehler",
+                                  3,
+                                  0},
+                             Case{"OneCommaStopsTheBuild",
+                                  {kAA, "Nachtrag, siehe unten", kBB, kCC},
+                                  {kAB, kBC},
+                                  S + "2: Zeile mit nur einem Komma: HOPBUILD bricht hier ab "
+                                      "(\"Keine "
+                                      "Leerzeilen in "
+                                      "Hopwatch.STN erlaubt!\")\n",
+                                  "1 Fehler"},
+                             Case{"LinesWithoutCommaAndFalseComments",
+                                  {kAA, "QQ0AB    1 OK 2401 DI FN RM", "", "   ", kBB,
+                                   "  # kein Kommentar", kCC},
+                                  {kAB, " ; QQ0AA,QQ0CC,OK,2401,9600", kBC},
+                                  S +
+                                      "2: Zeile ohne Komma wird \x81"
+                                      "bersprungen (Kommentare beginnen mit # oder "
+                                      ";)\n" +
+                                      S +
+                                      "6: Leerzeichen vor \"#\": die Zeile ist kein Kommentar und "
+                                      "wird \x81"
+                                      "bersprungen\n" +
+                                      L +
+                                      "2: Leerzeichen vor \";\": die Zeile ist kein Kommentar und "
+                                      "wird "
+                                      "gelesen\n",
+                                  "3 Fehler"},
+                             Case{"SameConnectionTwiceInEitherOrder",
+                                  {kAA, kBB, kCC},
+                                  {kAB, kBC, "QQ0BB    ,QQ0AA    ,PL,2403,  1200"},
+                                  L + "3: Verbindung QQ0BB - QQ0AA doppelt (schon in Zeile 1)\n",
+                                  "1 Fehler",
+                                  3,
+                                  3},
+                             Case{"LinkToItself",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0CC    ,QQ0CC    ,OK,2401,  9600", kBC},
+                                  L + "2: Link von QQ0CC zu sich selbst\n",
+                                  "1 Fehler",
+                                  3,
+                                  3},
+                             Case{
+                                 "StationCodes",
+                                 {kAA, BBWith(3, "XX"), BBWith(3, "W").replace(0, 5, "QQ0BC"), kCC},
+                                 {kAB, kBC},
+                                 S + "2: unbekannter Status \"XX\": gelesen als keine Angabe\n" +
+                                     S +
+                                     "3: unbekannter Status \"W\": gelesen als keine Angabe (W, "
+                                     "per Draht, "
+                                     "gilt nur "
+                                     "f\x81r Links)\n",
+                                 "2 Fehler",
+                                 4},
+                             Case{"TypeSoftwareHardware",
+                                  {kAA, BBWith(5, "D"), BBWith(6, "T").replace(0, 5, "QQ0BC"),
+                                   BBWith(7, "SX").replace(0, 5, "QQ0BD"), kCC},
+                                  {kAB, kBC},
+                                  S + "2: unbekannter Typ \"D\": gelesen als Unbekannt\n" + S +
+                                      "3: unbekannte Software \"T\": gelesen als unbekannt\n" + S +
+                                      "4: unbekannte Hardware \"SX\": gelesen als unbekannt\n",
+                                  "3 Fehler",
+                                  5},
+                             Case{"Dates",
+                                  {kAA, BBWith(4, "9999"), kCC},
+                                  {kAB, "QQ0BB    ,QQ0CC    ,TE,2400,  1200"},
+                                  S +
+                                      "2: Stand \"9999\" ist kein Datum JJMM mit einem Monat 01 "
+                                      "bis 12\n" +
+                                      L +
+                                      "2: Stand \"2400\" ist kein Datum JJMM mit einem Monat 01 "
+                                      "bis 12\n",
+                                  "2 Fehler"},
+                             Case{"FrequencyAndBaudRates",
+                                  {kAA, BBWith(8, "43a.3"), BBWith(9, "9k6").replace(0, 5, "QQ0BC"),
+                                   BBWith(8, "1296.00000").replace(0, 5, "QQ0BD"), kCC},
+                                  {kAB, "QQ0BB    ,QQ0CC    ,TE,2402,  1k2"},
+                                  S + "2: Frequenz \"43A.3\" ist keine Zahl\n" + S +
+                                      "3: Baudrate \"9K6\"" + kNotNumber + "1200\n" + S +
+                                      "4: Frequenz \"1296.00000\" l\x84nger als 9 Zeichen: gelesen "
+                                      "als "
+                                      "\"1296.0000\"\n" +
+                                      L + "2: Baudrate \"1K2\" ist keine Zahl: gelesen als 1200\n",
+                                  "4 Fehler",
+                                  5},
+                             Case{"Locators",
+                                  {kAA, BBWith(11, "JO41B"),
+                                   BBWith(11, "JZ41BB").replace(0, 5, "QQ0BC"),
+                                   BBWith(11, "jo41bx").replace(0, 5, "QQ0BD"),
+                                   BBWith(11, "4141BB").replace(0, 5, "QQ0BE"), kCC},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Locator \"JO41B\" hat nicht 6 Zeichen: er gilt als "
+                                      "keiner\n" +
+                                      S +
+                                      "3: Locator \"JZ41BB\" ist kein Locator (Buchstaben A bis R, "
+                                      "Ziffern, "
+                                      "Buchstaben "
+                                      "A bis X)\n" +
+                                      S +
+                                      "5: Locator \"4141BB\" ist kein Locator (Buchstaben A bis R, "
+                                      "Ziffern, "
+                                      "Buchstaben A bis X)\n",
+                                  "3 Fehler",
+                                  6},
+                             Case{"EntryNumbers",
+                                  {kAA, kBB, BBWith(2, "1"), BBWith(2, "x1").replace(0, 5, "QQ0BC"),
+                                   BBWith(2, "300").replace(0, 5, "QQ0BD"), kCC},
+                                  {kAB, kBC},
+                                  S + "3: Eintragsnummer 1 von QQ0BB doppelt (schon in Zeile 2)\n" +
+                                      S + "4: Eintragsnummer \"X1\"" + kNotNumber + "0\n" + S +
+                                      "5: Eintragsnummer \"300\" nicht zwischen 0 und 255: gelesen "
+                                      "als 44\n",
+                                  "3 Fehler",
+                                  6},
+                             Case{"EntryNumberAndLineLengthAtTheirLimits",
+                                  kLimitStations,
+                                  {kAB, kBC, kLink255, kLink256},
+                                  kLimitReport,
+                                  "4 Fehler",
+                                  8,
+                                  4},
+                             Case{
+                                 "EntriesOfOneCallApart",
+                                 {kAA, kBB, BBWith(2, "2").replace(0, 5, "QQ0AA")},
+                                 {kAB},
+                                 S + "3: Eintrag von QQ0AA steht nicht bei den anderen (Zeile 1)\n",
+                                 "1 Fehler",
+                                 3,
+                                 1},
+                             Case{"CallsAndColumns",
+                                  {BBWith(1, ""), kAA, kBB, BBWith(1, "QQ0BBBBBBB"),
+                                   BBWith(1, "qq0bc"), BBWith(1, "  QQ0BD  "), kCC},
+                                  {kAB, kBC},
+                                  S + "1: Rufzeichen fehlt\n" + S +
+                                      "4: Rufzeichen \"QQ0BBBBBBB\" l\x84nger als 9 Zeichen: "
+                                      "gelesen als "
+                                      "\"QQ0BBBBBB\"\n" +
+                                      S +
+                                      "5: Rufzeichen nicht in Spalte 1 bis 9 wie \"QQ0BC    \": "
+                                      "hopwatch "
+                                      "findet "
+                                      "QTH und Infos nicht in dieser Zeile\n" +
+                                      S +
+                                      "6: Rufzeichen nicht in Spalte 1 bis 9 wie \"QQ0BD    \": "
+                                      "hopwatch "
+                                      "findet "
+                                      "QTH und Infos nicht in dieser Zeile\n",
+                                  "4 Fehler",
+                                  7},
+                             Case{"SysopTooLong",
+                                  {kAA, BBWith(10, "QQ1BBBB"), kCC},
+                                  {kAB, kBC},
+                                  S + "2: Sysop \"QQ1BBBB\" l\x84nger als 6 Zeichen: gelesen als "
+                                      "\"QQ1BBB\"\n",
+                                  "1 Fehler"},
+                             Case{
+                                 "FieldCounts",
+                                 {kAA, kBB + ",mehr",
+                                  "QQ0BC    ,1,TE,2402,MB,DB,PC,  9600,QQ1BB ,JO41BB,Bdorf,Box",
+                                  kCC},
+                                 {kAB, "QQ0BB    ,QQ0CC    ,TE,  1200",
+                                  "QQ0AA    ,QQ0CC    ,OK,2401,  9600,x"},
+                                 S +
+                                     "2: Stationszeile mit 14 statt 13 Feldern: QTH und Infos sind "
+                                     "die "
+                                     "beiden "
+                                     "letzten, die Felder davor werden von vorn gelesen\n" +
+                                     S +
+                                     "3: Stationszeile mit 12 statt 13 Feldern: QTH und Infos sind "
+                                     "die "
+                                     "beiden "
+                                     "letzten, die Felder davor werden von vorn gelesen\n" +
+                                     L +
+                                     "2: Linkzeile mit 4 statt 5 Feldern: das 4. Feld gilt als "
+                                     "Baudrate, "
+                                     "der "
+                                     "Stand bleibt leer\n" +
+                                     L +
+                                     "3: Linkzeile mit 6 statt 5 Feldern: die Baudrate wird 1200\n",
+                                 "4 Fehler",
+                                 4,
+                                 3},
+                             Case{"LinkStatus",
+                                  {kAA, kBB, kCC},
+                                  {kAB, "QQ0BB    ,QQ0CC    ,XX,2402,  1200"},
+                                  L + "2: unbekannter Status \"XX\": gelesen als OK (in Betrieb)\n",
+                                  "1 Fehler"},
+                             Case{"ControlCodes",
+                                  {kAA,
+                                   "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
+                                   ",JO41BB,Bdorf,Box\x01\x02",
+                                   "QQ0CC\t   ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
+                                   ",JO42CC,Cstadt,Knoten"},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Steuerzeichen (Code 1) und 1 weitere in der Zeile: kein "
+                                      "Text in "
+                                      "Codepage "
+                                      "437\n" +
+                                      S +
+                                      "3: Steuerzeichen (Code 9) in der Zeile: kein Text in "
+                                      "Codepage 437, "
+                                      "ein "
+                                      "Tabulator z\x84hlt nicht als Leerzeichen\n" +
+                                      L +
+                                      "2: QQ0CC (Rufzeichen B) steht nicht in der Stationsliste: "
+                                      "der Link "
+                                      "wird "
+                                      "nicht gelesen\n",
+                                  "3 Fehler",
+                                  3,
+                                  1},
+                             // UTF-8 is read as meant: a note, not an error. What code page 437
+                             // lacks is an error, and so is UTF-8 beside code page 437 in one line.
+                             Case{"Utf8",
+                                  {kAA,
+                                   "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
+                                   ",JO41BB,M\xC3\xBChlberg,Box",
+                                   kCC},
+                                  {kAB, kBC},
+                                  S + "2: Hinweis: Zeile in UTF-8 gelesen und in Codepage 437 "
+                                      "umgesetzt\n",
+                                  "1 Hinweis"},
+                             Case{"Utf8WithoutCodePage437Form",
+                                  {kAA,
+                                   "QQ0BB    ,1,TE,2402,MB,DB,PC,         ,  9600,QQ1BB "
+                                   ",JO41BB,Bdorf,5 "
+                                   "\xE2\x82\xAC",
+                                   "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC "
+                                   ",JO42CC,M\xC3\xBChlberg,K\x94pfe"},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Zeile in UTF-8 gelesen: 1 Zeichen ohne Form in Codepage "
+                                      "437 als "
+                                      "\"?\" "
+                                      "gelesen\n" +
+                                      S +
+                                      "3: UTF-8 gemischt mit Codepage 437: die Zeile wird als "
+                                      "Codepage 437 "
+                                      "gelesen, "
+                                      "ihre UTF-8-Zeichen werden verf\x84lscht\n",
+                                  "2 Fehler"},
+                             // Saved as "UTF-8 with BOM": a note at the first line, whether a
+                             // comment or data, and nothing else.
+                             Case{"ByteOrderMark",
+                                  {kBom + kComment, kAA, kBB, kCC},
+                                  {kBom + kAB, kBC},
+                                  S + "1: Hinweis: " + kBomNote + "\n" + L + "1: Hinweis: " +
+                                      kBomNote + "\n",
+                                  "2 Hinweise"},
+                             Case{"LongLinesAndLongTexts",
+                                  {kAA, kBB + std::string(200, 'x'),
+                                   "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC ,JO42CC," +
+                                       std::string(37, 'q') + "," + std::string(49, 'i')},
+                                  {kAB, kBC},
+                                  S +
+                                      "2: Zeile l\x84nger als 255 Zeichen: der Rest wird nicht "
+                                      "gelesen\n" +
+                                      S +
+                                      "2: Hinweis: Infos l\x84nger als 48 Zeichen: ein Update-Lauf "
+                                      "k\x81rzt "
+                                      "sie auf "
+                                      "\"Box" +
+                                      std::string(45, 'x') + "\"\n" + S +
+                                      "3: Hinweis: QTH l\x84nger als 36 Zeichen: ein Update-Lauf "
+                                      "k\x81rzt "
+                                      "ihn auf \"" +
+                                      std::string(36, 'q') + "\"\n" + S +
+                                      "3: Hinweis: Infos l\x84nger als 48 Zeichen: ein Update-Lauf "
+                                      "k\x81rzt "
+                                      "sie auf \"" +
+                                      std::string(48, 'i') + "\"\n",
+                                  "1 Fehler, 3 Hinweise"}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
