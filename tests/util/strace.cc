@@ -45,8 +45,11 @@ TracedRun Traced(const std::string& cwd, const std::vector<std::string>& options
   all.push_back("--");
   all.push_back(program);
   all.insert(all.end(), args.begin(), args.end());
+  // The leak checker of a sanitizer build cannot work under a tracer, and says so by failing.
+  Env withoutLeakCheck = env;
+  withoutLeakCheck["ASAN_OPTIONS"] = "detect_leaks=0";
   TracedRun traced;
-  traced.run = Run(StracePath(), all, cwd, env, "", std::chrono::seconds(120));
+  traced.run = Run(StracePath(), all, cwd, withoutLeakCheck, "", std::chrono::seconds(120));
   traced.trace = FileExists(traceFile) ? ReadFile(traceFile) : "";
   return traced;
 }

@@ -18,7 +18,7 @@ struct TracedRun {
 };
 
 // Runs program with args in cwd under strace with `options` (such as "-e", "trace=fsync"); the
-// environment as Run gives it.
+// environment as Run gives it (a sanitizer's leak check off, which cannot work under a tracer).
 TracedRun Traced(const std::string& cwd, const std::vector<std::string>& options,
                  const std::string& program, const std::vector<std::string>& args,
                  const Env& env = {});
