@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -52,6 +55,10 @@ struct Case {
 };
 
 const std::string kNotNumber = " ist keine ganze Zahl: gelesen als ";
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kBomNote =
+    "Datei beginnt mit einer Byte Order Mark (UTF-8, EF BB BF): sie wird \x81"
+    "bersprungen";
 
 // Station line kBB with field `n` (1 = call) replaced.
 std::string BBWith(int n, const std::string& value) {
@@ -61,6 +68,30 @@ std::string BBWith(int n, const std::string& value) {
   size_t end = line.find(',', start);
   return line.substr(0, start) + value + line.substr(end);
 }
+
+// front + blanks + back, `length` characters in all.
+std::string PaddedTo(size_t length, const std::string& front, const std::string& back) {
+  return front + std::string(length - front.size() - back.size(), ' ') + back;
+}
+
+// The limits themselves: entry number 255 and a line of 255 characters go in as written, 256
+// does not (blanks in the fields, which the readers remove, make the lines long).
+const std::vector<std::string> kLimitStations = {
+    kAA,
+    BBWith(2, "255"),
+    BBWith(2, "256").replace(0, 5, "QQ0BC"),
+    BBWith(2, "0").replace(0, 5, "QQ0BD"),
+    BBWith(2, "-1").replace(0, 5, "QQ0BE"),
+    kCC,
+    PaddedTo(255, "QQ0CD    ,1,DF,2403,LN,TN,TN,  144.800,  1200,", "QQ1CC ,JO42CC,Cstadt,Knoten"),
+    PaddedTo(256, "QQ0CE    ,1,DF,2403,LN,TN,TN,  144.800,  1200,", "QQ1CC ,JO42CC,Cstadt,Knoten")};
+const std::string kLink255 = PaddedTo(255, "QQ0AA,", "QQ0CC,OK,2401,9600");
+const std::string kLink256 = PaddedTo(256, "QQ0AA,", "QQ0CD,OK,2401,9600");
+const std::string kLimitReport =
+    "Hopwatch.STN:3: Eintragsnummer \"256\" nicht zwischen 0 und 255: gelesen als 0\n"
+    "Hopwatch.STN:5: Eintragsnummer \"-1\" nicht zwischen 0 und 255: gelesen als 255\n"
+    "Hopwatch.STN:8: Zeile l\x84nger als 255 Zeichen: der Rest wird nicht gelesen\n"
+    "Hopwatch.LNK:4: Zeile l\x84nger als 255 Zeichen: der Rest wird nicht gelesen\n";
 
 class PlantedFaults : public testing::TestWithParam<Case> {};
 
@@ -251,6 +282,13 @@ INSTANTIATE_TEST_SUITE_P(Check, PlantedFaults,
                                       "als 44\n",
                                   "3 Fehler",
                                   6},
+                             Case{"EntryNumberAndLineLengthAtTheirLimits",
+                                  kLimitStations,
+                                  {kAB, kBC, kLink255, kLink256},
+                                  kLimitReport,
+                                  "4 Fehler",
+                                  8,
+                                  4},
                              Case{
                                  "EntriesOfOneCallApart",
                                  {kAA, kBB, BBWith(2, "2").replace(0, 5, "QQ0AA")},
@@ -372,6 +410,14 @@ INSTANTIATE_TEST_SUITE_P(Check, PlantedFaults,
                                       "gelesen, "
                                       "ihre UTF-8-Zeichen werden verf\x84lscht\n",
                                   "2 Fehler"},
+                             // Saved as "UTF-8 with BOM": a note at the first line, whether a
+                             // comment or data, and nothing else.
+                             Case{"ByteOrderMark",
+                                  {kBom + kComment, kAA, kBB, kCC},
+                                  {kBom + kAB, kBC},
+                                  S + "1: Hinweis: " + kBomNote + "\n" + L + "1: Hinweis: " +
+                                      kBomNote + "\n",
+                                  "2 Hinweise"},
                              Case{"LongLinesAndLongTexts",
                                   {kAA, kBB + std::string(200, 'x'),
                                    "QQ0CC    ,1,DF,2403,LN,TN,TN,  144.800,  1200,QQ1CC ,JO42CC," +
@@ -459,7 +505,8 @@ TEST(Check, ListsThatCannotBeRead) {
   RunResult none = Check(dir);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "Hopwatch.STN nicht gefunden! \n");
-  WriteFile(dir / "Hopwatch.STN", DosLines({kAA}));
+  // The station list has a finding, which is not written when the link list cannot be opened.
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, BBWith(4, "2413")}));
   for (bool directory : {false, true}) {
     if (directory) {
       ASSERT_EQ(::mkdir((dir / "Hopwatch.LNK").c_str(), 0755), 0);
@@ -596,6 +643,142 @@ TEST(Check, BuilderCapacity) {
   EXPECT_EQ(r.status, 1);
   RunResult build = Check(dir, {});
   EXPECT_EQ(build.status, 85);  // slot 9301, low 8 bits
+}
+
+// Peak memory of hopbuild in dir with args, its output thrown away, in kilobytes; -1 when it did
+// not end within a minute (it is then killed).
+long PeakKilobytes(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> env = EnvStrings({{"DIGIDATA", std::nullopt}});
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    Exec(Binary("hopbuild"), args, dir.path(), env);
+  }
+  struct rusage usage {};
+  int status = 0;
+  for (int waited = 0; waited < 600; ++waited) {
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) return usage.ru_maxrss;
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A station list of `lines` lines that are all faulty (eleven findings each, calls out of order
+// and far beyond the table), and a link list of `links` such lines.
+void WriteFaultyLists(const TempDir& dir, int lines, int links) {
+  std::string stations, linkText;
+  char line[128];
+  for (int i = 0; i < lines; ++i) {
+    std::snprintf(line, sizeof line,
+                  " qq%07d ,x%d,XX,13%d,ZZ,ZZ,ZZ,abc,def,SYSOPTOOLONG,JO1,Q,I\r\n",
+                  (i * 7919) % 10000000, i % 7, i % 10);
+    stations += line;
+  }
+  for (int i = 0; i < links; ++i) {
+    std::snprintf(line, sizeof line, "QX%05d,QQ%07d,XX,2499,abc,7\r\n", i % 50000,
+                  (i * 7919) % 10000000);
+    linkText += line;
+  }
+  WriteFile(dir / "Hopwatch.STN", stations);
+  WriteFile(dir / "Hopwatch.LNK", linkText);
+}
+
+// The check writes its findings as it makes them: ten times the faulty lines (over a million
+// findings) need hardly more memory, where every finding kept took gigabytes. (Not under the
+// address sanitizer, whose allocator keeps freed memory for a while.)
+TEST(Check, MemoryDoesNotGrowWithTheFindings) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peak memory means nothing under the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "peak memory means nothing under the address sanitizer";
+#endif
+#endif
+  TempDir small, large;
+  WriteFaultyLists(small, 10000, 10000);
+  WriteFaultyLists(large, 100000, 100000);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--check"}, std::vector<std::string>{"--check", "u.upd"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "check" : "dry run");
+    WriteFile(small / "u.upd", "DS:QQ0000001\r\n");
+    WriteFile(large / "u.upd", "DS:QQ0000001\r\n");
+    long smallPeak = PeakKilobytes(small, args), largePeak = PeakKilobytes(large, args);
+    ASSERT_GT(smallPeak, 0);
+    ASSERT_GT(largePeak, 0);
+    EXPECT_LT(largePeak - smallPeak, 16 * 1024) << smallPeak << " kB, then " << largePeak << " kB";
+  }
+}
+
+// Of the lines beyond what the build takes, a bounded table is remembered: the calls of 65536
+// station lines beyond the station table (a link to one of them is named as such, one to any
+// other call beyond or absent as a call the build does not read), and 65536 connections to look
+// for twice (the check says where it stops remembering; a connection it remembers is still found
+// twice after that).
+TEST(Check, WhatIsRememberedOfListsFarBeyondTheTables) {
+  TempDir dir;
+  std::string stations;
+  char line[128];
+  auto call = [](int i) {
+    char c[16];
+    std::snprintf(c, sizeof c, "QQ%06d", i);
+    return std::string(c);
+  };
+  const int beyond = 3799 + 65536;
+  for (int i = 0; i <= beyond; ++i) {
+    std::snprintf(line, sizeof line,
+                  "%-9s,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1AA ,JO40AA,O,I\r\n",
+                  call(i).c_str());
+    stations += line;
+  }
+  // Three links that bind nothing, 65536 connections among the first 400 stations (with the
+  // three before them, the last three are beyond the 65536 remembered), one more twice (not
+  // remembered, so not found twice), and the first again.
+  std::vector<std::string> links = {call(0) + "," + call(3799), call(0) + "," + call(beyond),
+                                    call(0) + ",QQ999999"};
+  for (int a = 0; a < 400 && links.size() < 3 + 65536; ++a)
+    for (int b = a + 1; b < 400 && links.size() < 3 + 65536; ++b)
+      links.push_back(call(a) + "," + call(b));
+  links.push_back(call(398) + "," + call(399));
+  links.push_back(call(398) + "," + call(399));
+  links.push_back(call(1) + "," + call(0));
+  std::string linkText;
+  for (const std::string& l : links) linkText += l + ",OK,2401,9600\r\n";
+  WriteFile(dir / "Hopwatch.STN", stations);
+  WriteFile(dir / "Hopwatch.LNK", linkText);
+  RunResult r = Check(dir);
+  const int n = static_cast<int>(links.size());
+  EXPECT_EQ(
+      r.out,
+      S + "2501: Eintrag 2501" + kViewerLimits + "\n" + S +
+          "3800: Eintrag 3800: HOPBUILD liest h\x94"
+          "chstens 3799 Eintr\x84ge, " +
+          std::to_string(beyond + 1 - 3799) + " Stationszeilen ab hier werden nicht gelesen\n" + L +
+          "1: QQ003799 (Rufzeichen B) steht hinter dem 3799. Eintrag der Stationsliste, den "
+          "HOPBUILD nicht mehr liest: der Link wird nicht gelesen\n" +
+          L +
+          "2: QQ069335 (Rufzeichen B) steht nicht unter den 3799 Eintr\x84gen, die HOPBUILD "
+          "liest: der Link wird nicht gelesen\n" +
+          L +
+          "3: QQ999999 (Rufzeichen B) steht nicht unter den 3799 Eintr\x84gen, die HOPBUILD "
+          "liest: der Link wird nicht gelesen\n" +
+          L +
+          "3504: Link 3501: hopwatch l\x84"
+          "dt h\x94"
+          "chstens 7000 Link-Datens\x84tze (3500 Links) und 2500 Eintr\x84ge\n" +
+          L +
+          "4653: Linktabelle voll: HOPBUILD bricht hier ab (\" Zu viele Links!\", "
+          "h\x94"
+          "chstens 4649 Links)\n" +
+          L + std::to_string(n - 5) +
+          ": Hinweis: mehr als 65536 verschiedene Verbindungen: ab hier werden nur diese "
+          "noch auf doppelte Zeilen gepr\x81"
+          "ft\n" +
+          L + std::to_string(n) + ": Verbindung QQ000001 - QQ000000 doppelt (schon in Zeile 4)\n" +
+          Summary(3799, n - 3, "8 Fehler, 1 Hinweis"));
+  EXPECT_EQ(r.status, 1);
 }
 
 // Every file of a directory with its bytes and modification time.
@@ -739,6 +922,59 @@ TEST(CheckDryRun, EveryKindOfLine) {
                            Summary(6, 2, "1 Fehler"));
   for (const std::string& text : FindingTexts(after.out))
     EXPECT_NE(std::find(said.begin(), said.end(), text), said.end()) << text;
+}
+
+// Lines that act on what earlier lines of the file added or removed: a station removed and added
+// again, then changed; a second entry added, then changed; a connection removed, added again the
+// other way round, changed, changed from its other end, removed, added. Each line says what it
+// does to the entry or connection it reaches.
+TEST(CheckDryRun, LinesActOnWhatEarlierLinesAddedOrRemoved) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", DosLines({kAA, kBB, kCC}));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({kAB, kBC}));
+  WriteFile(dir / "u.upd",
+            DosLines({"DS:QQ0CC", "AS:QQ0CC,1,OK,2612,DI,FN,RM,438.1,9600,QQ1CC,JO42CC,Neu,Wieder",
+                      "MS:QQ0CC,0,TE,,,,,,,,,,",
+                      "AS:QQ0BB,2,OK,2612,DI,FN,RM,438.2,1200,QQ2BB,JO41BB,Zwei,Zweiter",
+                      "MS:QQ0BB,0,DF,,,FN,RM,,,,,,", "DL:QQ0AA,QQ0BB",
+                      "AL:QQ0BB,QQ0AA,OK,2612,19200", "ML:QQ0AA,QQ0BB,TE,,", "ML:QQ0CC,QQ0BB,OK,,,",
+                      "DL:QQ0BB,QQ0AA", "ML:QQ0AA,QQ0BB,OK,,"}));
+  RunResult r = Check(dir, {"--check", "u.upd"});
+  const std::string U = "u.upd:";
+  EXPECT_EQ(r.out,
+            U + "1: entfernt QQ0CC mit 1 Eintrag und 1 Link\n" + U +
+                "2: neue Station QQ0CC (Eintragsnummer 1)\n" + U +
+                "3: \x84ndert QQ0CC (Eintragsnummer 1): Status OK -> TE, Software FN -> "
+                "leer, Hardware RM -> leer\n" +
+                U +
+                "4: neuer Eintrag von QQ0BB (Eintragsnummer 2, jetzt 2 Eintr\x84ge; Feld 2 "
+                "w\x84hlt keinen der Eintr\x84ge zum \x8Endern)\n" +
+                U + "5: \x84ndert QQ0BB (Eintragsnummer 2): Status OK -> DF\n" + U +
+                "6: entfernt den Link QQ0AA - QQ0BB\n" + U + "7: neuer Link QQ0BB - QQ0AA\n" + U +
+                "8: \x84ndert den Link QQ0BB - QQ0AA: Status OK -> TE\n" + U +
+                "9: \x84ndert den Link QQ0BB - QQ0CC: Status TE -> OK\n" + U +
+                "10: entfernt den Link QQ0BB - QQ0AA\n" + U + "11: neuer Link QQ0AA - QQ0BB\n" +
+                "Update-File u.upd: 11 Zeilen mit Wirkung, 0 ohne; danach Hopwatch.STN mit "
+                "4 Eintr\x84gen, Hopwatch.LNK mit 2 Links: keine Befunde.\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// The update file's byte order mark is noted at its first line, which takes effect; the lists'
+// marks are not, since the update run writes the lists anew without them.
+TEST(CheckDryRun, ByteOrderMarkOfTheUpdateFile) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", kBom + DosLines({kAA, kBB}));
+  WriteFile(dir / "Hopwatch.LNK", kBom + DosLines({kAB}));
+  WriteFile(dir / "u.upd", kBom + "DS:QQ0BB\r\n");
+  RunResult r = Check(dir, {"--check", "u.upd"});
+  EXPECT_EQ(r.out,
+            "u.upd:1: entfernt QQ0BB mit 1 Eintrag und 1 Link\n"
+            "u.upd:1: Hinweis: " +
+                kBomNote +
+                "\n"
+                "Update-File u.upd: 1 Zeile mit Wirkung, 0 ohne; danach Hopwatch.STN mit 1 "
+                "Eintrag, Hopwatch.LNK mit 0 Links: 1 Hinweis.\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 // A dry run over an update file that cannot be read, or that is one of the data files, stops

@@ -1,6 +1,6 @@
 // Lists and update files typed in a UTF-8 editor are read as meant: the build, the update run and
 // the viewer's free texts take a UTF-8 line in code page 437. Lists in code page 437 read exactly
-// as before.
+// as before. A file saved as "UTF-8 with BOM" reads as the same file without its byte order mark.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +107,89 @@ TEST(Utf8Lists, CodePage437ListBuildsTheSameFastLoadFile) {
   station.sysOp = "M\x9ALLER";
   station.locator = "JO40AA";
   EXPECT_EQ(ReadFile(dir / "Hopwatch.FST"), FastFile({station}, {}));
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// A small network whose first lines are data (no comment in front): the byte order mark stands
+// right before a call in every file.
+const std::string kBomStations =
+    DosLines({kAA, "QQ0BB    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1BB ,JO41BB,Bdorf,Mitte",
+              "QQ0CC    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1CC ,JO42CC,Cstadt,Ende",
+              "QQ0DD    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1DD ,JO43DD,Dweiler,Umweg"});
+const std::string kBomLinks =
+    DosLines({"QQ0AA    ,QQ0BB    ,OK,2401,  9600", "QQ0BB    ,QQ0CC    ,OK,2401,  9600",
+              "QQ0AA    ,QQ0DD    ,OK,2401,  1200", "QQ0DD    ,QQ0CC    ,OK,2401,  1200"});
+
+// Everything a sysop sees of one data directory: the build's output and fast-load file, a station
+// report of the first station (its QTH comes from the station list's first line), a route whose
+// not-via file names the station on the short way, and the lists after an update run.
+struct Seen {
+  std::string build, fastFile, report, route, stations, links;
+  int updateStatus = -1;
+};
+
+Seen SeeDirectory(const std::string& stations, const std::string& links, const std::string& notVia,
+                  const std::string& update) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN", stations);
+  WriteFile(dir / "Hopwatch.LNK", links);
+  WriteFile(dir / "hopwatch.n_v", notVia);
+  WriteFile(dir / "u.upd", update);
+  SetMtime(dir / "Hopwatch.STN", 1000);
+  SetMtime(dir / "Hopwatch.LNK", 1000);
+  Seen seen;
+  seen.build = MaskMemory(InDir(dir, "hopbuild", {}).out);
+  seen.fastFile = ReadFile(dir / "Hopwatch.FST");
+  seen.report = InDir(dir, "hopwatch", {"QQ0AA"}).out;
+  seen.route = InDir(dir, "hopwatch", {"QQ0AA", "QQ0CC"}).out;
+  seen.updateStatus = InDir(dir, "hopbuild", {"u.upd"}).status;
+  seen.stations = ReadFile(dir / "Hopwatch.STN");
+  seen.links = ReadFile(dir / "Hopwatch.LNK");
+  return seen;
+}
+
+// Each kind of file with the mark gives exactly what it gives without: the first station keeps
+// its call (and so its links and its free texts), the first link line binds, the first update
+// line takes effect, the first not-via item counts.
+TEST(Utf8Lists, ByteOrderMarkAtTheStartIsDropped) {
+  const std::string notVia = "QQ0BB\r\n";
+  const std::string update = "DS:QQ0DD\r\nAL:QQ0AA,QQ0CC,TE,2612,4800\r\n";
+  const Seen plain = SeeDirectory(kBomStations, kBomLinks, notVia, update);
+  // What the files say, by hand: QQ0BB avoided, QQ0DD removed with its links, a link added.
+  EXPECT_NE(plain.report.find("\nQTH: Aheim ,  Infos: Digi am Berg\n"), std::string::npos)
+      << plain.report;
+  EXPECT_NE(plain.route.find("QQ0AA <1200> QQ0DD <1200> QQ0CC"), std::string::npos) << plain.route;
+  EXPECT_EQ(plain.updateStatus, 0);
+  EXPECT_EQ(plain.stations, DosLines({kAA,
+                                      "QQ0BB    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1BB ,"
+                                      "JO41BB,Bdorf,Mitte",
+                                      "QQ0CC    ,1,OK,2401,DI,FN,RM,  438.300,  1200,QQ1CC ,"
+                                      "JO42CC,Cstadt,Ende"}));
+  EXPECT_EQ(plain.links,
+            DosLines({"QQ0AA    ,QQ0BB    ,OK,2401,  9600", "QQ0AA    ,QQ0CC    ,TE,2612,  4800",
+                      "QQ0BB    ,QQ0CC    ,OK,2401,  9600"}));
+  struct Case {
+    const char* name;
+    std::string stations, links, notVia, update;
+  } cases[] = {
+      {"station list", kBom + kBomStations, kBomLinks, notVia, update},
+      {"link list", kBomStations, kBom + kBomLinks, notVia, update},
+      {"not-via file", kBomStations, kBomLinks, kBom + notVia, update},
+      {"update file", kBomStations, kBomLinks, notVia, kBom + update},
+      {"all four", kBom + kBomStations, kBom + kBomLinks, kBom + notVia, kBom + update},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seen seen = SeeDirectory(c.stations, c.links, c.notVia, c.update);
+    EXPECT_EQ(seen.build, plain.build);
+    EXPECT_EQ(seen.fastFile, plain.fastFile);
+    EXPECT_EQ(seen.report, plain.report);
+    EXPECT_EQ(seen.route, plain.route);
+    EXPECT_EQ(seen.updateStatus, 0);
+    EXPECT_EQ(seen.stations, plain.stations);
+    EXPECT_EQ(seen.links, plain.links);
+  }
 }
 
 }  // namespace

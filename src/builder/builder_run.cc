@@ -33,6 +33,7 @@ void RunBuilder(BuilderTables& t, const BuilderArgs& args) {
   // that has to wait stands under the banner.
   DataDirLock lock = LockDataDir(t.files.DataDir, t.out, t.lockWait);
   if (lock.held()) TidyDataDir(t.files);
+  if (args.raw.size() == 1) RefuseCommitRecordInTheWay(t.out, t.files);
   t.form = args.raw.size() == 1 ? BuilderTables::Form::kRecords : BuilderTables::Form::kPacked;
   ReserveTables(t);
   SetSentinel(t);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/builder_tables.h"
@@ -42,29 +43,49 @@ struct CheckedLink {
 
 // What a build run takes from the lists.
 struct ListsModel {
-  std::vector<int> stationLine;    // line of station slot 1.. (slot 0 unused)
-  int stationLines = 0;            // station lines of the list, also those beyond the table
-  int stationsTaken = 0;           // the entries the build reads (StationCount)
-  std::vector<CheckedLink> links;  // every link line
-  int connectionsBound = 0;        // the connections the build stores
+  std::vector<int> stationLine;  // line of station slot 1.. (slot 0 unused)
+  int stationLines = 0;          // station lines of the list, also those beyond the table
+  int stationsTaken = 0;         // the entries the build reads (StationCount)
+  int linkLines = 0;             // link lines (with a comma, no comment)
+  int connectionsBound = 0;      // the connections the build stores
   int skippedLines = 0;     // lines that look like data but are skipped (no comma, after Ctrl-Z)
   bool buildStops = false;  // a line of the lists ends the build (one comma, link table full)
   // Comments and lines without a comma, which an update run does not keep, per list; and the
   // first of them.
   int droppedStationLines = 0, droppedLinkLines = 0;
   int firstDroppedStationLine = 0, firstDroppedLinkLine = 0;
+  // The connections the build stores, by the calls of their stations (a link from a station to
+  // itself counted once).
+  std::unordered_map<std::string, int> linksOfCall;
 };
+
+// Sees every link line of a check, as the build binds it.
+using LinkLineVisitor = std::function<void(const CheckedLink&)>;
+
+// Every link line of a list (with a comma, no comment) with its calls as the lookups take them;
+// `a` and `b` are left 0. A list that cannot be opened or read ends the run ("Runtime error").
+void ForEachLinkLine(const std::string& path, const std::string& name, const LinkLineVisitor& each);
 
 // The findings of one line's text: control codes, a line read as UTF-8 (a note), characters
 // without a code page 437 form, UTF-8 mixed with code page 437, a line cut at 255 characters.
 void CheckLineText(const std::string& line, const LineFacts& facts, Place at,
                    FindingList& findings);
 
+// The finding of a file's first line that began with a byte order mark (a note: it is dropped).
+void CheckFileStart(const LineFacts& facts, Place at, FindingList& findings);
+
 // Reads both lists with t's tables (t made afresh with the run's budget: its tables are reserved
 // here, as a build reserves them) and adds the findings. A list that cannot be opened or read
 // ends the run as in a build ("Runtime error"). t then holds the station table as the build
-// reads it.
+// reads it. The findings are made in order of the lines (ready for a list that writes them as
+// they come): what needs the whole of the lists (the order of the stations, the entries of one
+// call) is worked out in a first reading, which is repeated to make the findings. Memory does
+// not grow with the lists beyond the build's tables: of the lines beyond them only so much is
+// remembered as a bounded table holds (kRememberedCalls calls, kRememberedConnections
+// connections, and the check says where it stops remembering). `eachLink` sees every link line.
+inline constexpr size_t kRememberedCalls = 65536;
+inline constexpr size_t kRememberedConnections = 65536;
 ListsModel CheckLists(BuilderTables& t, const ListSource& stations, const ListSource& links,
-                      FindingList& findings);
+                      FindingList& findings, const LinkLineVisitor& eachLink = {});
 
 }  // namespace hop

@@ -125,14 +125,13 @@ Checked Check(const test::TempDir& dir, int64_t memory) {
   FindingList findings({"", files.StationFileName, files.LinkFileName, ""});
   Checked c;
   c.model = CheckLists(t, {files.StationFileName, kStationFile, {}},
-                       {files.LinkFileName, kLinkFile, {}}, findings);
+                       {files.LinkFileName, kLinkFile, {}}, findings, [&](const CheckedLink& l) {
+                         if (!l.bound()) return;
+                         c.links.push_back({l.a, l.b});
+                         c.links.push_back({l.b, l.a});
+                       });
   for (int i = 1; i <= c.model.stationsTaken; ++i)
     c.stations.push_back(t.stations[static_cast<size_t>(i)]);
-  for (const CheckedLink& l : c.model.links) {
-    if (!l.bound()) continue;
-    c.links.push_back({l.a, l.b});
-    c.links.push_back({l.b, l.a});
-  }
   std::sort(c.links.begin(), c.links.end());
   return c;
 }
@@ -213,11 +212,12 @@ TEST(CheckListsTest, LookupsInAnOrderedListAreTheHalvingsResults) {
   DataFiles files{dir.path() + "/", dir / "Hopwatch.STN", dir / "Hopwatch.LNK"};
   BuilderTables t(files, budget, out);
   FindingList findings({"", files.StationFileName, files.LinkFileName, ""});
-  ListsModel m = CheckLists(t, {files.StationFileName, kStationFile, {}},
-                            {files.LinkFileName, kLinkFile, {}}, findings);
-  ASSERT_EQ(m.links.size(), links.size());
+  std::vector<CheckedLink> seen;
+  CheckLists(t, {files.StationFileName, kStationFile, {}}, {files.LinkFileName, kLinkFile, {}},
+             findings, [&](const CheckedLink& l) { seen.push_back(l); });
+  ASSERT_EQ(seen.size(), links.size());
   int found = 0;
-  for (const CheckedLink& l : m.links) {
+  for (const CheckedLink& l : seen) {
     EXPECT_EQ(l.a, FindStationInTable(t, l.callA)) << l.callA;
     EXPECT_EQ(l.b, FindStationInTable(t, l.callB)) << l.callB;
     found += l.a != 0;

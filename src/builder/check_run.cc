@@ -8,6 +8,7 @@
 #include "builder/list_commit.h"
 #include "builder/run_update.h"
 #include "common/program_exit.h"
+#include "common/text_reader.h"
 
 namespace hop {
 namespace {
@@ -42,14 +43,41 @@ DataFiles ListsToRead(const DataFiles& files, FindingList& findings) {
   return read;
 }
 
+// Something other than a regular file at the record's name stops every update run before it
+// reads anything: in the dry run that is all there is to say; the build does not mind it.
+bool CheckCommitRecordInTheWay(const DataFiles& files, bool dry, FindingList& findings) {
+  std::optional<std::string> what = CommitRecordInTheWay(files);
+  if (!what) return false;
+  Place at{kCommitFile, 1};
+  std::string text = *what + " und keine gew\x94hnliche Datei: ";
+  if (!dry) {
+    findings.Note(at, text + "ein Update-Lauf bricht ab, bevor er etwas liest");
+    return false;
+  }
+  findings.Error(at, text + "der Update-Lauf bricht ab, bevor er etwas liest (Exit-Status " +
+                         std::to_string(kCommitRecordInTheWayStatus) + ")");
+  return true;
+}
+
+// The lists' check writes each finding as it comes, after the notes on the commit record
+// (`early`). A list that cannot be opened ends it as it ends a build, before anything is
+// written.
 int CheckDataDirLists(const DataFiles& files, const DataFiles& read, const MemoryBudget& budget,
-                      FindingList& findings, OutputSink& out) {
+                      FindingList& early, OutputSink& out) {
+  for (const std::string* list : {&read.StationFileName, &read.LinkFileName}) {
+    TextFileReader reader;
+    const std::string& name =
+        list == &read.StationFileName ? files.StationFileName : files.LinkFileName;
+    if (int err = reader.Open(*list); err != 0) ThrowRuntimeError(err, "open", name);
+  }
+  FindingList findings(early.names(), out);
+  early.PassTo(findings);
   MemoryBudget tableBudget = budget;
   StringSink sink;
   BuilderTables t(files, tableBudget, sink);
   ListsModel m = CheckLists(t, {read.StationFileName, kStationFile, {}},
                             {read.LinkFileName, kLinkFile, {}}, findings);
-  out.Write(findings.Lines());
+  findings.Finish();
   out.Write(
       "Gepr\x81"
       "ft: " +
@@ -78,8 +106,18 @@ int RunCheck(const BuilderArgs& args, const DataFiles& files, const MemoryBudget
   bool dry = args.raw.size() == 2;
   if (dry) RefuseDataFileAsUpdate(out, files, args.raw[1], args.text[1]);
   DataDirLock lock = LockDataDir(files.DataDir, out, lockWait);
-  FindingList findings({files.DataDir + std::string(kCommitRecordName), files.StationFileName,
-                        files.LinkFileName, dry ? args.text[1] : std::string()});
+  std::vector<std::string> names = {files.DataDir + std::string(kCommitRecordName),
+                                    files.StationFileName, files.LinkFileName,
+                                    dry ? args.text[1] : std::string()};
+  FindingList findings(names);
+  if (CheckCommitRecordInTheWay(files, dry, findings)) {
+    findings.WriteTo(out);
+    out.Write("Update-File " + args.text[1] +
+              ": 0 Zeilen mit Wirkung, 0 ohne; der Update-Lauf bricht vor der ersten Zeile ab, "
+              "keine Liste wird geschrieben: " +
+              FindingCounts(findings) + ".\n");
+    return 1;
+  }
   DataFiles read = ListsToRead(files, findings);
   if (dry) return DryRun(files, read, args.raw[1], args.text[1], budget, findings, out);
   return CheckDataDirLists(files, read, budget, findings, out);

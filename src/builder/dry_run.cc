@@ -8,15 +8,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 #include "builder/builder_tables.h"
 #include "builder/check_lists.h"
 #include "builder/fields.h"
+#include "builder/link_updates.h"
 #include "builder/read_link_list.h"
 #include "builder/reserve_tables.h"
 #include "builder/run_update.h"
 #include "builder/sort_links.h"
 #include "builder/sort_stations.h"
+#include "builder/station_updates.h"
 #include "builder/update_line.h"
 #include "builder/write_lists.h"
 #include "common/codes.h"
@@ -144,7 +147,7 @@ class DryRunner {
   Place U(int line) const { return {kUpdateFile, line}; }
   void ModelCurrentLists();
   bool StationPass();
-  void StationBefore(int line);
+  void StationBefore(int line, const std::string& text);
   // The copies before the next line: the slots that changed, and those added.
   void KeepStations(const std::vector<int>& changed);
   void KeepLinks(const std::vector<int>& changed);
@@ -153,7 +156,7 @@ class DryRunner {
   std::string Unknown(const std::string& call) const;
   std::string NewStationList();
   bool LinkPass();
-  void LinkBefore(int line);
+  void LinkBefore(int line, const std::string& text);
   void LinkAfter(int line, const std::string& text);
   void LinkInert(int line, const std::string& text);
   std::string NewLinkList();
@@ -177,17 +180,25 @@ class DryRunner {
   ListsModel old_;      // the lists of the data directory as a build reads them
   int current_ = 0;     // the update line being applied, 0 between lines
   bool stopped_ = false;
+  bool listStops_ = false;  // the station list stops the update run before its first line
   int acting_ = 0, inert_ = 0;
   std::string summary_;  // what the check of the new lists read, or where the run stops
 
-  std::vector<StationRecord> stations_;  // the station table before the current line
+  // The station table before the current line, and its slots by call (the slots a line can
+  // change are those of its call, and those it adds).
+  std::vector<StationRecord> stations_;
   std::vector<StationTexts> texts_;
+  std::unordered_map<std::string, std::vector<int>> slotsOfCall_;
+  std::string lineCall_;  // the call of the current station line
   bool stationsWatched_ = false;
   std::vector<Place> stationFrom_;        // where the entry of each slot comes from
   std::map<std::string, int> removedAt_;  // calls removed by a "DS:" line, and that line
   std::vector<Place> newStationFrom_;     // of each line of the new station list
 
-  std::vector<LinkRecord> links_;  // the link table before the current line
+  // The link table before the current line, and its slots by their two stations.
+  std::vector<LinkRecord> links_;
+  std::unordered_map<uint32_t, std::vector<int>> slotsOfLink_;
+  std::vector<int> lineSlots_;  // the slots of the current link line's connection
   bool linksWatched_ = false;
   std::vector<Place> linkFrom_;
   std::map<uint32_t, int> removedLinkAt_;
@@ -198,7 +209,7 @@ void DryRunner::ModelCurrentLists() {
   MemoryBudget budget = budget_;
   StringSink sink;
   BuilderTables t(read_, budget, sink);
-  FindingList ignored(f_.names());
+  FindingList ignored = FindingList::Discarding(f_.names());
   old_ = CheckLists(t, {read_.StationFileName, kStationFile, {}},
                     {read_.LinkFileName, kLinkFile, {}}, ignored);
   // The entries the station pass starts from come from these lines.
@@ -217,7 +228,7 @@ void DryRunner::Stopped(const ProgramExit& e, const char* table, const char* wri
 }
 
 bool DryRunner::StationPass() {
-  UpdateLineWatch watch{[this](int line, const std::string&) { StationBefore(line); },
+  UpdateLineWatch watch{[this](int line, const std::string& text) { StationBefore(line, text); },
                         [this](int line, const std::string& text) { StationAfter(line, text); }};
   int16_t counter = 0;
   try {
@@ -228,29 +239,26 @@ bool DryRunner::StationPass() {
     if (current_ != 0) {
       Stopped(e, "Stationstabelle", "keine Liste wird geschrieben");
     } else {
-      // The station list itself stops the run: its findings say where.
-      stopped_ = true;
+      // The station list itself stops the run: its findings (written at the end) say where.
+      stopped_ = listStops_ = true;
       summary_ =
           "; der Update-Lauf bricht beim Lesen der Stationsliste ab, keine Liste wird "
           "geschrieben";
-      MemoryBudget budget = budget_;
-      StringSink sink;
-      BuilderTables t(read_, budget, sink);
-      CheckLists(t, {read_.StationFileName, kStationFile, {}}, {read_.LinkFileName, kLinkFile, {}},
-                 f_);
     }
     return false;
   }
   return true;
 }
 
-void DryRunner::StationBefore(int line) {
+void DryRunner::StationBefore(int line, const std::string& text) {
   current_ = line;
+  lineCall_ = StationUpdateCall(text);
   if (stationsWatched_) return;
   stationsWatched_ = true;
   size_t n = static_cast<size_t>(t_.StationCount) + 1;
   stations_.assign(t_.stations.begin(), t_.stations.begin() + static_cast<long>(n));
   texts_.assign(t_.texts.begin(), t_.texts.begin() + static_cast<long>(n));
+  for (size_t i = 1; i < n; ++i) slotsOfCall_[stations_[i].Call].push_back(static_cast<int>(i));
 }
 
 void DryRunner::StationAfter(int line, const std::string& text) {
@@ -258,7 +266,9 @@ void DryRunner::StationAfter(int line, const std::string& text) {
   const int before = static_cast<int>(stations_.size()) - 1;
   const int now = t_.StationCount;
   std::vector<int> changed, removed;
-  for (int i = 1; i <= before; ++i) {
+  auto of = slotsOfCall_.find(lineCall_);
+  static const std::vector<int> kNone;
+  for (int i : of == slotsOfCall_.end() ? kNone : of->second) {
     const StationRecord& r = t_.stations[static_cast<size_t>(i)];
     const StationRecord& o = stations_[static_cast<size_t>(i)];
     if (r == o && t_.texts[static_cast<size_t>(i)] == texts_[static_cast<size_t>(i)]) continue;
@@ -267,9 +277,8 @@ void DryRunner::StationAfter(int line, const std::string& text) {
   if (text[0] == 'D') {
     if (removed.empty()) return StationInert(line, text);
     std::string call = stations_[static_cast<size_t>(removed[0])].Call;
-    int links = 0;
-    for (const CheckedLink& l : old_.links)
-      if (l.bound() && (l.callA == call || l.callB == call)) ++links;
+    auto counted = old_.linksOfCall.find(call);
+    int links = counted == old_.linksOfCall.end() ? 0 : counted->second;
     std::string report = "entfernt " + CallText(call) + " mit " +
                          Counted(static_cast<int>(removed.size()), "Eintrag", "Eintr\x84gen") +
                          " und " + Counted(links, "Link", "Links");
@@ -280,8 +289,9 @@ void DryRunner::StationAfter(int line, const std::string& text) {
   } else if (now > before) {
     const StationRecord& r = t_.stations[static_cast<size_t>(now)];
     int others = 0;
-    for (int i = 1; i < now; ++i)
-      if (t_.stations[static_cast<size_t>(i)].Call == r.Call) ++others;
+    if (auto slots = slotsOfCall_.find(r.Call); slots != slotsOfCall_.end())
+      for (int i : slots->second)
+        if (i < now && t_.stations[static_cast<size_t>(i)].Call == r.Call) ++others;
     std::string entry = "Eintragsnummer " + std::to_string(r.EntryNo);
     if (others == 0)
       report_.Report(U(line), "neue Station " + CallText(r.Call) + " (" + entry + ")");
@@ -314,13 +324,16 @@ void DryRunner::KeepStations(const std::vector<int>& changed) {
   for (size_t i = stations_.size(); i <= static_cast<size_t>(t_.StationCount); ++i) {
     stations_.push_back(t_.stations[i]);
     texts_.push_back(t_.texts[i]);
+    slotsOfCall_[t_.stations[i].Call].push_back(static_cast<int>(i));
   }
 }
 
 void DryRunner::KeepLinks(const std::vector<int>& changed) {
   for (int i : changed) links_[static_cast<size_t>(i)] = t_.links[static_cast<size_t>(i)];
-  for (size_t i = links_.size(); i <= static_cast<size_t>(t_.LinkCount); ++i)
+  for (size_t i = links_.size(); i <= static_cast<size_t>(t_.LinkCount); ++i) {
     links_.push_back(t_.links[i]);
+    slotsOfLink_[LinkKey(t_.links[i].From, t_.links[i].To)].push_back(static_cast<int>(i));
+  }
 }
 
 std::string DryRunner::Unknown(const std::string& call) const {
@@ -373,18 +386,22 @@ bool DryRunner::LinkPass() {
   // The link list read against the new station table: which lines give the slots.
   linkFrom_.assign(1, Place{kLinkFile, 0});
   int fullAt = 1;  // the line that fills the link table
-  for (const CheckedLink& l : old_.links) {
+  ForEachLinkLine(read_.LinkFileName, f_.name(kLinkFile), [&](const CheckedLink& l) {
     int16_t a = FindStationInTable(t_, l.callA), b = FindStationInTable(t_, l.callB);
     if (a != 0 && b != 0) {
-      if (static_cast<int>(linkFrom_.size()) + 2 >= t_.MaxLinks && fullAt == 1) fullAt = l.line;
-      linkFrom_.push_back({kLinkFile, l.line});
-      linkFrom_.push_back({kLinkFile, l.line});
+      int next = static_cast<int>(linkFrom_.size()) + 2;
+      if (next >= t_.MaxLinks && fullAt == 1) fullAt = l.line;
+      // Beyond a full table the run stops: the lines there give no slots.
+      if (next <= t_.MaxLinks + 1) {
+        linkFrom_.push_back({kLinkFile, l.line});
+        linkFrom_.push_back({kLinkFile, l.line});
+      }
       if (a == b)
         f_.Error({kLinkFile, l.line},
                  "der Update-Lauf \x81"
                  "bernimmt den Link von " +
                      CallText(l.callA) + " zu sich selbst nicht");
-      continue;
+      return;
     }
     // A link of a removed station is said on the line that removes it; any other end that is
     // not found is said here.
@@ -396,8 +413,8 @@ bool DryRunner::LinkPass() {
                "der Update-Lauf \x81"
                "bernimmt den Link nicht: " +
                    Unknown(unknown(a, l.callA) ? l.callA : l.callB));
-  }
-  UpdateLineWatch watch{[this](int line, const std::string&) { LinkBefore(line); },
+  });
+  UpdateLineWatch watch{[this](int line, const std::string& text) { LinkBefore(line, text); },
                         [this](int line, const std::string& text) { LinkAfter(line, text); }};
   int16_t counter = 0;
   try {
@@ -422,11 +439,24 @@ bool DryRunner::LinkPass() {
   return true;
 }
 
-void DryRunner::LinkBefore(int line) {
+void DryRunner::LinkBefore(int line, const std::string& text) {
   current_ = line;
-  if (linksWatched_) return;
-  linksWatched_ = true;
-  links_.assign(t_.links.begin(), t_.links.begin() + t_.LinkCount + 1);
+  if (!linksWatched_) {
+    linksWatched_ = true;
+    links_.assign(t_.links.begin(), t_.links.begin() + t_.LinkCount + 1);
+    for (size_t i = 1; i < links_.size(); ++i)
+      slotsOfLink_[LinkKey(links_[i].From, links_[i].To)].push_back(static_cast<int>(i));
+  }
+  // The records a change or removal can touch: those of the connection, either way.
+  lineSlots_.clear();
+  LinkEnds ends = LinkUpdateEnds(t_, text);
+  if (ends.a == 0 || ends.b == 0) return;
+  for (uint32_t key : {LinkKey(ends.a, ends.b), LinkKey(ends.b, ends.a)}) {
+    if (auto slots = slotsOfLink_.find(key); slots != slotsOfLink_.end())
+      lineSlots_.insert(lineSlots_.end(), slots->second.begin(), slots->second.end());
+    if (ends.a == ends.b) break;
+  }
+  std::sort(lineSlots_.begin(), lineSlots_.end());
 }
 
 void DryRunner::LinkAfter(int line, const std::string& text) {
@@ -434,7 +464,7 @@ void DryRunner::LinkAfter(int line, const std::string& text) {
   const int before = static_cast<int>(links_.size()) - 1;
   const int now = t_.LinkCount;
   std::vector<int> changed, removed;
-  for (int i = 1; i <= before; ++i) {
+  for (int i : lineSlots_) {
     const LinkRecord& r = t_.links[static_cast<size_t>(i)];
     const LinkRecord& o = links_[static_cast<size_t>(i)];
     if (r == o) continue;
@@ -549,6 +579,7 @@ void DryRunner::CheckUpdateFileText() {
   std::string line;
   for (int n = 1;; ++n) {
     reader.ReadLine(line);
+    CheckFileStart(reader.lastLine(), U(n), report_);
     if (!IsCommentLine(line)) {
       CheckLineText(line, reader.lastLine(), U(n), report_);
       std::string text = WithoutLeadingBlanks(line);
@@ -621,17 +652,33 @@ int DryRunner::Run(OutputSink& out) {
     }
   }
   CheckUpdateFileText();
-  out.Write(report_.Lines());
-  out.Write(f_.Lines());
+  report_.WriteTo(out);
+  // The update file's own errors and notes count as the lists' do: the summary says what the
+  // exit status says.
+  int errors = report_.errors(), notes = report_.notes();
+  if (listStops_) {
+    // The findings of the lists as the check of the lists gives them, written as they come.
+    FindingList written(f_.names(), out);
+    f_.PassTo(written);
+    MemoryBudget budget = budget_;
+    StringSink sink;
+    BuilderTables t(read_, budget, sink);
+    CheckLists(t, {read_.StationFileName, kStationFile, {}}, {read_.LinkFileName, kLinkFile, {}},
+               written);
+    written.Finish();
+    errors += written.errors();
+    notes += written.notes();
+  } else {
+    f_.WriteTo(out);
+    errors += f_.errors();
+    notes += f_.notes();
+  }
   std::string summary = "Update-File " + updateName_ + ": " + Counted(acting_, "Zeile", "Zeilen") +
                         " mit Wirkung, " + std::to_string(inert_) + " ohne";
   summary += summary_;
-  // The update file's own errors and notes count as the lists' do: the summary says what the
-  // exit status says.
-  summary +=
-      ": " + FindingCounts(report_.errors() + f_.errors(), report_.notes() + f_.notes()) + ".\n";
+  summary += ": " + FindingCounts(errors, notes) + ".\n";
   out.Write(summary);
-  return report_.errors() + f_.errors() > 0 ? 1 : 0;
+  return errors > 0 ? 1 : 0;
 }
 
 }  // namespace

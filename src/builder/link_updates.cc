@@ -45,6 +45,27 @@ std::optional<double> ValidBaudNumber(std::string_view text) {
   return x;
 }
 
+namespace {
+
+// The two calls of a "DL:" line: call B is the first 9 characters after the first comma, so
+// that anything written after it falls into them.
+LinkEnds RemovalEnds(const BuilderTables& t, const std::string& line) {
+  std::string e = Upcased(RemoveBlanks(EntryText(line)));
+  size_t comma = e.find(',');
+  std::string callA = comma == std::string::npos ? std::string() : e.substr(0, comma);
+  std::string callB = comma == std::string::npos ? std::string() : e.substr(comma + 1, 9);
+  return {FindStationInTable(t, callA), FindStationInTable(t, callB)};
+}
+
+}  // namespace
+
+LinkEnds LinkUpdateEnds(const BuilderTables& t, const std::string& line) {
+  if (!line.empty() && line[0] == 'D') return RemovalEnds(t, line);
+  std::string rest = Upcased(RemoveBlanks(EntryText(line)));
+  int16_t a = FindStationInTable(t, TakeField(rest));
+  return {a, FindStationInTable(t, TakeField(rest))};
+}
+
 bool ChangeLink(BuilderTables& t, const std::string& line) {
   std::string rest = Upcased(RemoveBlanks(EntryText(line)));
   int16_t a = FindStationInTable(t, TakeField(rest));
@@ -105,12 +126,7 @@ void AddLink(BuilderTables& t, const std::string& line) {
 }
 
 void RemoveLink(BuilderTables& t, const std::string& line) {
-  std::string e = Upcased(RemoveBlanks(EntryText(line)));
-  size_t comma = e.find(',');
-  std::string callA = comma == std::string::npos ? std::string() : e.substr(0, comma);
-  std::string callB = comma == std::string::npos ? std::string() : e.substr(comma + 1, 9);
-  int16_t a = FindStationInTable(t, callA);
-  int16_t b = FindStationInTable(t, callB);
+  auto [a, b] = RemovalEnds(t, line);
   if (a == 0 || b == 0) return;
   int p = LastLink(t, a, b);
   if (p == 0) return;

@@ -19,6 +19,14 @@ std::optional<double> ValidBaudNumber(std::string_view text);
 // records stored last); false when one of the calls or the connection is unknown.
 bool ChangeLink(BuilderTables& t, const std::string& line);
 
+// The stations of the connection that a link update line changes or removes, as ChangeLink and
+// RemoveLink read and look them up in the station table (0 for a call that is not there): only
+// the records from one to the other are touched by it (an addition goes into new slots).
+struct LinkEnds {
+  int16_t a = 0, b = 0;
+};
+LinkEnds LinkUpdateEnds(const BuilderTables& t, const std::string& line);
+
 // "AL:"/"ML:" line that changed nothing: adds the connection in slots LinkCount + 1 and + 2.
 // Blanks of the entry stay part of its fields. A full table ends the run (" Zu viele Links!",
 // exit status: the second slot, low 8 bits).

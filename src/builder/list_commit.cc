@@ -17,7 +17,8 @@
 namespace hop {
 namespace {
 
-constexpr std::string_view kRecordHeader = "HOPBUILD COMMIT 1\n";
+constexpr std::string_view kRecordHeader = "HOPBUILD COMMIT 2\n";
+constexpr std::string_view kOldRecordHeader = "HOPBUILD COMMIT 1\n";  // absolute paths
 constexpr std::string_view kRecordEnd = "END ";
 constexpr size_t kCheckSumSize = 16;
 constexpr size_t kMaxRecordSize = 65536;
@@ -84,6 +85,11 @@ bool IsRegularFile(const std::string& path) {
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string bytes;
   char buffer[4096];
   ssize_t n;
@@ -99,10 +105,18 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) 
   return bytes;
 }
 
-// Writes the record and flushes it to disk; false (and no record) when any step fails.
+// Writes the record and flushes it to disk; false (and no record) when any step fails. Whatever
+// else stands at its name is left alone, and the open does not wait: a FIFO without a reader
+// fails (ENXIO), one with a reader is refused after the open.
 bool WriteRecord(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0666);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   bool ok = true;
   size_t done = 0;
   while (ok && done < bytes.size()) {
@@ -142,38 +156,65 @@ std::optional<size_t> ReadLength(std::string_view bytes, size_t& pos) {
   return value;
 }
 
-bool ValidFor(const DataFiles& files, const std::vector<CommitEntry>& entries) {
-  for (const CommitEntry& e : entries)
-    if (e.target != CommitTarget(files, e.kind)) return false;
+// The list of that kind as the data directory names it now.
+const std::string& ListPath(const DataFiles& files, ListKind kind) {
+  return kind == ListKind::kStations ? files.StationFileName : files.LinkFileName;
+}
+
+// The absolute path of a list's target, as records of version 1 name it.
+std::string OldCommitTarget(const DataFiles& files, ListKind kind) {
+  return AbsolutePath(ReplacementTarget(ListPath(files, kind)));
+}
+
+bool ValidFor(const DataFiles& files, const CommitRecord& record) {
+  for (const CommitEntry& e : record.entries) {
+    const std::string expected =
+        record.version == 1 ? OldCommitTarget(files, e.kind) : CommitName(files, e.kind);
+    if (e.name != expected) return false;
+  }
   return true;
 }
 
-// The entries of the directory's record when it is valid for the directory; `present` tells
-// whether there is a record at all.
-std::optional<std::vector<CommitEntry>> ReadRecord(const DataFiles& files, bool& present) {
+// One list of a valid record: its new content's temporary file and the file it replaces.
+struct PendingRename {
+  ListKind kind;
+  std::string temp, target;
+};
+
+std::vector<PendingRename> Renames(const DataFiles& files, const CommitRecord& record) {
+  std::vector<PendingRename> renames;
+  for (const CommitEntry& e : record.entries) {
+    std::string target = record.version == 1 ? e.name : ReplacementTarget(files.DataDir + e.name);
+    renames.push_back({e.kind, TemporaryName(target, e.suffix), target});
+  }
+  return renames;
+}
+
+// The directory's record when it is valid for the directory; `present` tells whether there is a
+// record at all (a regular file of that name).
+std::optional<CommitRecord> ReadRecord(const DataFiles& files, bool& present) {
   const std::string record = RecordPath(files);
   struct stat st;
   present = ::lstat(record.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (!present) return std::nullopt;
   std::optional<std::string> bytes = ReadSmallFile(record, kMaxRecordSize);
-  std::optional<std::vector<CommitEntry>> entries;
-  if (bytes) entries = DecodeCommitRecord(*bytes);
-  if (entries && !ValidFor(files, *entries)) entries.reset();
-  return entries;
+  std::optional<CommitRecord> decoded;
+  if (bytes) decoded = DecodeCommitRecord(*bytes);
+  if (decoded && !ValidFor(files, *decoded)) decoded.reset();
+  return decoded;
 }
 
 // The renames of a valid record; a rename done before the kill is not done again.
 void CompleteCommit(const DataFiles& files) {
   const std::string record = RecordPath(files);
   bool present;
-  std::optional<std::vector<CommitEntry>> entries = ReadRecord(files, present);
+  std::optional<CommitRecord> decoded = ReadRecord(files, present);
   if (!present) return;
-  if (entries) {
+  if (decoded) {
     std::vector<std::string> targets;
-    for (const CommitEntry& e : *entries) {
-      std::string temp = TemporaryName(e.target, e.suffix);
-      if (IsRegularFile(temp)) ::rename(temp.c_str(), e.target.c_str());
-      targets.push_back(e.target);
+    for (const PendingRename& r : Renames(files, *decoded)) {
+      if (IsRegularFile(r.temp)) ::rename(r.temp.c_str(), r.target.c_str());
+      targets.push_back(r.target);
     }
     SyncDirectories(targets);
   }
@@ -218,19 +259,23 @@ std::string SuffixOf(const AtomicFileWriter& file) {
 std::string EncodeCommitRecord(const std::vector<CommitEntry>& entries) {
   std::string body(kRecordHeader);
   for (const CommitEntry& e : entries) {
-    body += std::string(KindName(e.kind)) + " " + e.suffix + " " + std::to_string(e.target.size()) +
-            " " + e.target + "\n";
+    body += std::string(KindName(e.kind)) + " " + e.suffix + " " + std::to_string(e.name.size()) +
+            " " + e.name + "\n";
   }
   return body + std::string(kRecordEnd) + CheckSum(body) + "\n";
 }
 
-std::optional<std::vector<CommitEntry>> DecodeCommitRecord(std::string_view bytes) {
+std::optional<CommitRecord> DecodeCommitRecord(std::string_view bytes) {
   // The bytes from p on, at most n of them; none beyond the end.
   auto take = [&](size_t p, size_t n) {
     return p <= bytes.size() ? bytes.substr(p, n) : std::string_view();
   };
-  if (take(0, kRecordHeader.size()) != kRecordHeader) return std::nullopt;
-  std::vector<CommitEntry> entries;
+  CommitRecord record;
+  if (take(0, kOldRecordHeader.size()) == kOldRecordHeader)
+    record.version = 1;
+  else if (take(0, kRecordHeader.size()) != kRecordHeader)
+    return std::nullopt;
+  std::vector<CommitEntry>& entries = record.entries;
   size_t pos = kRecordHeader.size();
   while (take(pos, kRecordEnd.size()) != kRecordEnd) {
     CommitEntry e;
@@ -251,40 +296,50 @@ std::optional<std::vector<CommitEntry>> DecodeCommitRecord(std::string_view byte
     ++pos;
     std::optional<size_t> length = ReadLength(bytes, pos);
     if (!length || bytes.size() < pos + *length + 1) return std::nullopt;
-    std::string_view target = bytes.substr(pos, *length);
+    std::string_view name = bytes.substr(pos, *length);
     pos += *length;
-    if (target[0] != '/' || target.find('\0') != std::string_view::npos || bytes[pos] != '\n')
-      return std::nullopt;
+    if (name.find('\0') != std::string_view::npos || bytes[pos] != '\n') return std::nullopt;
+    // A name in the directory itself, or (version 1) an absolute path.
+    bool named = record.version == 1
+                     ? name[0] == '/'
+                     : name.find('/') == std::string_view::npos && name != "." && name != "..";
+    if (!named) return std::nullopt;
     ++pos;
     e.suffix = suffix;
-    e.target = target;
+    e.name = name;
     entries.push_back(std::move(e));
   }
   size_t sumAt = pos + kRecordEnd.size();
   if (entries.empty() || bytes.size() != sumAt + kCheckSumSize + 1 || bytes.back() != '\n')
     return std::nullopt;
   if (take(sumAt, kCheckSumSize) != CheckSum(bytes.substr(0, pos))) return std::nullopt;
-  return entries;
+  return record;
 }
 
-std::string CommitTarget(const DataFiles& files, ListKind kind) {
-  const std::string& list =
-      kind == ListKind::kStations ? files.StationFileName : files.LinkFileName;
-  return AbsolutePath(ReplacementTarget(list));
+std::string CommitName(const DataFiles& files, ListKind kind) {
+  return BaseName(ListPath(files, kind));
+}
+
+std::optional<std::string> CommitRecordInTheWay(const DataFiles& files) {
+  struct stat st;
+  if (::lstat(RecordPath(files).c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISFIFO(st.st_mode)) return "eine FIFO";
+  if (S_ISDIR(st.st_mode)) return "ein Verzeichnis";
+  if (S_ISLNK(st.st_mode)) return "eine symbolische Verkn\x81pfung";
+  if (S_ISSOCK(st.st_mode)) return "ein Socket";
+  return "ein Ger\x84t";
 }
 
 std::optional<PendingCommit> FindPendingCommit(const DataFiles& files) {
   bool present;
-  std::optional<std::vector<CommitEntry>> entries = ReadRecord(files, present);
+  std::optional<CommitRecord> decoded = ReadRecord(files, present);
   if (!present) return std::nullopt;
   PendingCommit pending;
   pending.record = RecordPath(files);
-  pending.valid = entries.has_value();
-  if (entries) {
-    for (const CommitEntry& e : *entries) {
-      std::string temp = TemporaryName(e.target, e.suffix);
-      if (IsRegularFile(temp)) pending.lists.push_back({e.kind, temp});
-    }
+  pending.valid = decoded.has_value();
+  if (decoded) {
+    for (const PendingRename& r : Renames(files, *decoded))
+      if (IsRegularFile(r.temp)) pending.lists.push_back({r.kind, r.temp});
   }
   return pending;
 }
@@ -310,8 +365,8 @@ ListCommit::Result ListCommit::Commit() {
   Result result;
   if (stationsStaged_ && linksStaged_) {
     const std::vector<CommitEntry> entries = {
-        {ListKind::kStations, SuffixOf(stations_), AbsolutePath(stations_.path())},
-        {ListKind::kLinks, SuffixOf(links_), AbsolutePath(links_.path())},
+        {ListKind::kStations, SuffixOf(stations_), CommitName(files_, ListKind::kStations)},
+        {ListKind::kLinks, SuffixOf(links_), CommitName(files_, ListKind::kLinks)},
     };
     // Both new lists are on disk under their names before the record that names them.
     SyncDirectories({stations_.path(), links_.path()});
@@ -321,7 +376,7 @@ ListCommit::Result ListCommit::Commit() {
     result.stations = stations_.Install();
     result.links = links_.Install();
     if (guarded) {
-      SyncDirectories({entries[0].target, entries[1].target});
+      SyncDirectories({stations_.path(), links_.path()});
       ::unlink(record.c_str());
       SyncDirectory(DataDirName(files_));
     }

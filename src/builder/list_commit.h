@@ -6,16 +6,23 @@
 //
 // The record, "hopbuild.commit", is text:
 //
-//   HOPBUILD COMMIT 1
-//   STN <suffix> <length> <path>        the station list
-//   LNK <suffix> <length> <path>        the link list
+//   HOPBUILD COMMIT 2
+//   STN <suffix> <length> <name>        the station list
+//   LNK <suffix> <length> <name>        the link list
 //   END <check sum>
 //
-// <path> is the list's absolute path (the target of a list that is a symbolic link), <length>
-// its length in bytes, <suffix> the six characters after ".tmp-hop-" in the name of the new
-// list's temporary file beside it, and the check sum is FNV-1a (64 bits, 16 lower-case hex
-// digits) of all bytes before "END". A record that is not exactly of this form, or that names
-// any other file than this directory's lists, renames nothing.
+// <name> is the list's name in the data directory as found there (no "/"), so that the record
+// stays valid when the directory is moved, restored from a copy or mounted at another path.
+// <length> is the name's length in bytes, <suffix> the six characters after ".tmp-hop-" in the
+// name of the new list's temporary file, which lies beside the list (beside its target when the
+// list is a symbolic link), and the check sum is FNV-1a (64 bits, 16 lower-case hex digits) of
+// all bytes before "END". A record that is not exactly of this form, or that names any other
+// file than this directory's lists, renames nothing.
+//
+// Older runs wrote "HOPBUILD COMMIT 1" with each list's absolute path (the target of a linked
+// list) in place of its name. Such a record is still completed where the paths are this
+// directory's lists as they resolve now; one that names another place is refused like any
+// record naming files elsewhere, since it cannot tell a moved directory from a foreign record.
 #pragma once
 #include <optional>
 #include <string>
@@ -34,16 +41,31 @@ enum class ListKind { kStations, kLinks };
 struct CommitEntry {
   ListKind kind;
   std::string suffix;  // of the temporary file
-  std::string target;  // absolute path of the list
+  std::string name;    // the list's name in the data directory; its absolute path in version 1
 };
 
-std::string EncodeCommitRecord(const std::vector<CommitEntry>& entries);
-// The entries of a well-formed record (one or two, the station list first, each list at most
-// once), else nullopt. Says nothing about the files the entries name.
-std::optional<std::vector<CommitEntry>> DecodeCommitRecord(std::string_view bytes);
+struct CommitRecord {
+  int version = 2;
+  std::vector<CommitEntry> entries;
+};
 
-// The absolute path that the list of that kind is written at, as the record names it.
-std::string CommitTarget(const DataFiles& files, ListKind kind);
+// The bytes of a record of the current version.
+std::string EncodeCommitRecord(const std::vector<CommitEntry>& entries);
+// A well-formed record (one or two entries, the station list first, each list at most once;
+// names without "/" in version 2, absolute paths in version 1), else nullopt. Says nothing about
+// the files the entries name.
+std::optional<CommitRecord> DecodeCommitRecord(std::string_view bytes);
+
+// The name that the record gives the list of that kind: its name in the data directory.
+std::string CommitName(const DataFiles& files, ListKind kind);
+
+// When something other than a regular file stands at the record's name (a FIFO, a directory, a
+// symbolic link, a device, a socket): what it is, as the messages name it ("eine FIFO"); an
+// update run then stops before it writes anything (kCommitRecordInTheWayStatus), since it could
+// neither write its record nor should it wait on a FIFO. nullopt when the name is free or a
+// regular file. Never opens it.
+std::optional<std::string> CommitRecordInTheWay(const DataFiles& files);
+inline constexpr int kCommitRecordInTheWayStatus = 17;  // EEXIST
 
 // The commit record of a killed update run, as the next run will complete it: `valid` when it
 // is valid for this directory, and then the lists it will put in place (the temporary files

@@ -2,48 +2,79 @@
 #include "builder/list_commit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+#include "util/e2e.h"
 
 namespace hop {
 namespace {
 
 const std::vector<CommitEntry> kPair = {
-    {ListKind::kStations, "Ab3dE9", "/data/Hopwatch.STN"},
-    {ListKind::kLinks, "x0Y1z2", "/data/Hopwatch.LNK"},
+    {ListKind::kStations, "Ab3dE9", "Hopwatch.STN"},
+    {ListKind::kLinks, "x0Y1z2", "HOPWATCH.LNK"},
 };
 
-// The lines as the record's format names them; the check sum's value is checked by the
-// end-to-end recovery tests, which work it out on their own.
+// FNV-1a, 64 bits, as 16 lower-case hex digits, worked out here on its own.
+std::string Fnv(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The lines as the record's format names them, the names as found in the data directory.
 TEST(CommitRecordTest, EncodedBytes) {
   std::string record = EncodeCommitRecord(kPair);
   std::string body =
-      "HOPBUILD COMMIT 1\n"
-      "STN Ab3dE9 18 /data/Hopwatch.STN\n"
-      "LNK x0Y1z2 18 /data/Hopwatch.LNK\n";
+      "HOPBUILD COMMIT 2\n"
+      "STN Ab3dE9 12 Hopwatch.STN\n"
+      "LNK x0Y1z2 12 HOPWATCH.LNK\n";
   ASSERT_EQ(record.substr(0, body.size()), body);
   ASSERT_EQ(record.size(), body.size() + 4 + 16 + 1);
-  EXPECT_EQ(record.substr(body.size(), 4), "END ");
-  EXPECT_EQ(record.substr(body.size() + 4).find_first_not_of("0123456789abcdef"), 16u);
-  EXPECT_EQ(record.back(), '\n');
+  EXPECT_EQ(record.substr(body.size()), "END " + Fnv(body) + "\n");
 }
 
 TEST(CommitRecordTest, RoundTripOfOneOrTwoEntries) {
   for (const std::vector<CommitEntry>& entries :
        {kPair, std::vector<CommitEntry>{kPair[0]}, std::vector<CommitEntry>{kPair[1]}}) {
-    std::optional<std::vector<CommitEntry>> decoded =
-        DecodeCommitRecord(EncodeCommitRecord(entries));
+    std::optional<CommitRecord> decoded = DecodeCommitRecord(EncodeCommitRecord(entries));
     ASSERT_TRUE(decoded.has_value());
-    ASSERT_EQ(decoded->size(), entries.size());
+    EXPECT_EQ(decoded->version, 2);
+    ASSERT_EQ(decoded->entries.size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-      EXPECT_EQ((*decoded)[i].kind, entries[i].kind);
-      EXPECT_EQ((*decoded)[i].suffix, entries[i].suffix);
-      EXPECT_EQ((*decoded)[i].target, entries[i].target);
+      EXPECT_EQ(decoded->entries[i].kind, entries[i].kind);
+      EXPECT_EQ(decoded->entries[i].suffix, entries[i].suffix);
+      EXPECT_EQ(decoded->entries[i].name, entries[i].name);
     }
   }
-  // A path may hold any byte but NUL, a line end and a blank included.
-  std::vector<CommitEntry> odd = {{ListKind::kStations, "000000", "/a b\nc/\x81.STN"}};
-  std::optional<std::vector<CommitEntry>> decoded = DecodeCommitRecord(EncodeCommitRecord(odd));
+  // A name may hold any byte but NUL and "/", a line end and a blank included.
+  std::vector<CommitEntry> odd = {{ListKind::kStations, "000000", "a b\nc\x81.STN"}};
+  std::optional<CommitRecord> decoded = DecodeCommitRecord(EncodeCommitRecord(odd));
   ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ((*decoded)[0].target, "/a b\nc/\x81.STN");
+  EXPECT_EQ(decoded->entries[0].name, "a b\nc\x81.STN");
+}
+
+// The record of an older run names the lists by absolute paths: read as version 1; a name
+// without "/" there, like a path in version 2, makes no record.
+TEST(CommitRecordTest, OlderRecordsNameAbsolutePaths) {
+  const std::string oldBody =
+      "HOPBUILD COMMIT 1\n"
+      "STN Ab3dE9 18 /data/Hopwatch.STN\n";
+  std::optional<CommitRecord> old = DecodeCommitRecord(oldBody + "END " + Fnv(oldBody) + "\n");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->version, 1);
+  EXPECT_EQ(old->entries[0].name, "/data/Hopwatch.STN");
+  const std::string oldWithName =
+      "HOPBUILD COMMIT 1\n"
+      "STN Ab3dE9 12 Hopwatch.STN\n";
+  EXPECT_FALSE(DecodeCommitRecord(oldWithName + "END " + Fnv(oldWithName) + "\n").has_value());
 }
 
 TEST(CommitRecordTest, EveryCutAndEveryChangedByteIsRefused) {
@@ -59,12 +90,47 @@ TEST(CommitRecordTest, EveryCutAndEveryChangedByteIsRefused) {
   EXPECT_FALSE(DecodeCommitRecord(EncodeCommitRecord({})).has_value());
   EXPECT_FALSE(DecodeCommitRecord(EncodeCommitRecord({kPair[1], kPair[0]})).has_value());
   EXPECT_FALSE(DecodeCommitRecord(EncodeCommitRecord({kPair[0], kPair[0]})).has_value());
+  // Names that lead out of the directory, or are none.
+  for (const char* name : {"data/Hopwatch.STN", "/d/Hopwatch.STN", "../Hopwatch.STN", "..", ".", "",
+                           "Hopwatch.STN/"}) {
+    EXPECT_FALSE(
+        DecodeCommitRecord(EncodeCommitRecord({{ListKind::kStations, "Ab3dE9", name}})).has_value())
+        << name;
+  }
   EXPECT_FALSE(
-      DecodeCommitRecord(EncodeCommitRecord({{ListKind::kStations, "Ab3dE9", "data/Hopwatch.STN"}}))
-          .has_value());  // not absolute
-  EXPECT_FALSE(
-      DecodeCommitRecord(EncodeCommitRecord({{ListKind::kStations, "../../", "/d/Hopwatch.STN"}}))
+      DecodeCommitRecord(EncodeCommitRecord({{ListKind::kStations, "../../", "Hopwatch.STN"}}))
           .has_value());
+}
+
+// A FIFO put at the record's name while the lists are being written (after the update run looked
+// at the name): the record's open neither waits for a reader nor writes into it, the renames go
+// on unguarded, and the FIFO stays. The commit runs in a child with an alarm as its deadline.
+TEST(ListCommitTest, FifoAtTheRecordsNameDoesNotHoldTheCommit) {
+  test::TempDir dir;
+  test::WriteFile(dir / "Hopwatch.STN", "alt\r\n");
+  test::WriteFile(dir / "Hopwatch.LNK", "alt\r\n");
+  DataDirPlaces places;
+  places.digidata = dir.path();
+  DataFiles files = FindDataFiles(places);
+  ListCommit commit(files);
+  ASSERT_EQ(commit.Stage(ListKind::kStations, "neu STN\r\n"), 0);
+  ASSERT_EQ(commit.Stage(ListKind::kLinks, "neu LNK\r\n"), 0);
+  ASSERT_EQ(::mkfifo((dir / "hopbuild.commit").c_str(), 0600), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(10);
+    ListCommit::Result r = commit.Commit();
+    ::_exit(r.stations == 0 && r.links == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test::ReadFile(dir / "Hopwatch.STN"), "neu STN\r\n");
+  EXPECT_EQ(test::ReadFile(dir / "Hopwatch.LNK"), "neu LNK\r\n");
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "hopbuild.commit").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "builder/link_updates.h"
+#include "builder/list_commit.h"
 #include "builder/read_link_list.h"
 #include "builder/read_station_list.h"
 #include "builder/reserve_tables.h"
@@ -117,6 +118,16 @@ void RefuseDataFileAsUpdate(OutputSink& out, const DataFiles& files, const std::
       StopForUpdateFile(out, displayName, " hei\xE1t wie " + list + " und ist kein Update-File.",
                         EINVAL);
   }
+}
+
+void RefuseCommitRecordInTheWay(OutputSink& out, const DataFiles& files) {
+  std::optional<std::string> what = CommitRecordInTheWay(files);
+  if (!what) return;
+  out.Write("\n " + files.DataDir + std::string(kCommitRecordName) + " ist " + *what +
+            " und keine gew\x94hnliche Datei: dort schreibt HOPBUILD den Commit-Eintrag des "
+            "Update-Laufs.\n");
+  out.Write(" Programm vorzeitig beendet.\n\n");
+  throw ProgramExit{kCommitRecordInTheWayStatus, ""};
 }
 
 void RunStationPass(BuilderTables& t, const std::string& fileName, const std::string& displayName,

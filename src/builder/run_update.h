@@ -27,6 +27,11 @@ void RunUpdate(BuilderTables& t, const std::string& fileName, const std::string&
 void RefuseDataFileAsUpdate(OutputSink& out, const DataFiles& files, const std::string& fileName,
                             const std::string& displayName);
 
+// Something other than a regular file at the commit record's name (a FIFO would hold the run
+// in its open for ever): the update run stops with the message and
+// kCommitRecordInTheWayStatus before it reads or writes anything.
+void RefuseCommitRecordInTheWay(OutputSink& out, const DataFiles& files);
+
 // Watches the update lines of a pass as they are applied (the dry run of hopbuild --check):
 // `before` and `after` around each update line of the pass's kind, with the line's number in the
 // file and the line without its leading blanks.

@@ -71,7 +71,22 @@ void ChangeFields(std::string rest, StationRecord& r) {
   if (std::string f = TakeField(rest); !f.empty()) r.Locator = LocatorFromField(f);
 }
 
+// The call of a "DS:" line: a comma and the one character after it are dropped.
+std::string RemovalCall(const std::string& line) {
+  std::string e = Upcased(RemoveBlanks(EntryText(line)));
+  if (size_t comma = e.find(','); comma != std::string::npos) e.erase(comma, 2);
+  if (e.size() < 9) e.resize(9, ' ');
+  return e;
+}
+
 }  // namespace
+
+std::string StationUpdateCall(const std::string& line) {
+  if (!line.empty() && line[0] == 'D') return RemovalCall(line);
+  StationEntry entry;
+  if (!SplitStationEntry(EntryText(line), entry)) return "";
+  return FitText(TakeField(entry.rest), 9);
+}
 
 bool ChangeStation(BuilderTables& t, const std::string& line) {
   StationEntry entry;
@@ -114,9 +129,7 @@ void StopForFullStationTable(BuilderTables& t, int n) {
 }
 
 void RemoveStations(BuilderTables& t, const std::string& line) {
-  std::string e = Upcased(RemoveBlanks(EntryText(line)));
-  if (size_t comma = e.find(','); comma != std::string::npos) e.erase(comma, 2);
-  if (e.size() < 9) e.resize(9, ' ');
+  const std::string e = RemovalCall(line);
   for (int i = 1; i <= t.StationCount; ++i) {
     std::string& call = t.stations[static_cast<size_t>(i)].Call;
     if (call == e) call.clear();

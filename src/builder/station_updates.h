@@ -12,6 +12,11 @@ namespace hop {
 // for an entry text with fewer than two commas, or a field 2 that is no whole number).
 bool ChangeStation(BuilderTables& t, const std::string& line);
 
+// The call that a station update line acts on, as the operations read it: only entries of this
+// call are changed or removed by it (an addition goes into a new slot). Empty for an "AS:"/"MS:"
+// entry with fewer than two commas, which acts on nothing.
+std::string StationUpdateCall(const std::string& line);
+
 // "AS:"/"MS:" line that changed nothing: adds the entry in slot StationCount + 1. Qth and Infos
 // get one blank appended. A full table ends the run ("Zu viele Digis!", "Update abgebrochen!",
 // exit status: the slot, low 8 bits) before anything is written.

@@ -122,6 +122,7 @@ void TextFileReader::Start(int fd, bool owned, const std::string& path) {
   pos_ = len_ = 0;
   eof_ = false;
   crEnded_ = false;
+  markDropped_ = false;
 }
 
 void TextFileReader::Close() {
@@ -138,6 +139,11 @@ void TextFileReader::Fill() {
   if (n < 0) ThrowRuntimeError(errno, "read", path_);
   pos_ = 0;
   len_ = static_cast<size_t>(n);
+  // The mark counts only as the file's first three bytes; anywhere else it is a character.
+  if (offset_ == 0 && len_ >= 3 && std::memcmp(buffer_, "\xEF\xBB\xBF", 3) == 0) {
+    pos_ = 3;
+    markDropped_ = true;
+  }
   offset_ += n;
   if (n == 0) eof_ = true;
 }
@@ -211,6 +217,8 @@ std::string_view TextFileReader::ReadLineView() {
 // look for its end tells) costs nothing more and stays where it is.
 std::string_view TextFileReader::FinishLine(std::string_view raw, size_t bytes, bool high) {
   facts_ = LineFacts{};
+  facts_.byteOrderMark = markDropped_;
+  markDropped_ = false;
   bool cut = bytes > raw.size();
   if (high && HasHighByte(raw)) {
     if (raw.data() != line_.data()) line_.assign(raw);

@@ -1,7 +1,8 @@
 // Reads DOS text files line by line: a carriage return, a carriage return and line feed, or a
 // lone line feed end a line; Ctrl-Z ends the file; at most 255 characters of a line are kept and
 // the rest of a longer line is skipped. A line of valid UTF-8 with multi-byte characters is
-// converted to code page 437 first (common/utf8_line.h).
+// converted to code page 437 first (common/utf8_line.h). A UTF-8 byte order mark (EF BB BF) at the
+// very start of the file is dropped, as editors write it for "UTF-8 with BOM".
 #pragma once
 #include <sys/types.h>
 
@@ -18,6 +19,7 @@ struct LineFacts {
   bool utf8 = false;       // read as UTF-8 and converted
   int unmapped = 0;        // UTF-8 characters without a code page 437 form, read as "?"
   bool mixedUtf8 = false;  // UTF-8 characters beside bytes that are no UTF-8: read as code page 437
+  bool byteOrderMark = false;  // the first line of the file, whose byte order mark was dropped
 };
 
 // A text file opened once to be read from its beginning as often as needed: always the file as it
@@ -101,8 +103,9 @@ class TextFileReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
-  bool crEnded_ = false;  // the last line ended with a carriage return at the buffer's end
-  std::string line_;      // a line that went on beyond the buffer, or that was converted
+  bool crEnded_ = false;      // the last line ended with a carriage return at the buffer's end
+  bool markDropped_ = false;  // a byte order mark was dropped and no line has been given out yet
+  std::string line_;          // a line that went on beyond the buffer, or that was converted
   LineFacts facts_;
 };
 

@@ -85,6 +85,31 @@ TEST(TextFileReaderTest, LongLinesAreCutAt255) {
   EXPECT_EQ(lines[3], std::string(255, 'z'));
 }
 
+// Exactly 255 characters are a whole line, 256 are cut, also as the last line of the file and
+// as a line that crosses the reader's buffer; the reader says so with the line.
+TEST(TextFileReaderTest, TheCutAtExactly255) {
+  for (size_t before : {0u, 65536u - 100u}) {
+    std::string lead(before, '\n');
+    for (bool last : {false, true}) {
+      for (size_t length : {254u, 255u, 256u}) {
+        SCOPED_TRACE(testing::Message() << before << " " << last << " " << length);
+        test::TempDir dir;
+        test::WriteFile(dir / "list.txt",
+                        lead + std::string(length, 'y') + (last ? "" : "\r\nB\r\n"));
+        TextFileReader reader;
+        ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+        for (size_t i = 0; i < before; ++i) ASSERT_EQ(reader.ReadLineView(), "");
+        EXPECT_EQ(reader.ReadLineView(), std::string(std::min<size_t>(length, 255), 'y'));
+        EXPECT_EQ(reader.lastLine().cut, length > 255);
+        if (!last) {
+          EXPECT_EQ(reader.ReadLine(), "B");
+        }
+        EXPECT_TRUE(reader.AtEnd());
+      }
+    }
+  }
+}
+
 // A line of valid UTF-8 with multi-byte characters is read in code page 437; the 255 characters
 // are counted after the conversion. What the reading met stays with the line (lastLine).
 TEST(TextFileReaderTest, Utf8LinesAreReadInCodePage437) {
@@ -175,6 +200,50 @@ TEST(TextFileReaderTest, LineEndsAcrossTheBuffer) {
   EXPECT_EQ(lines.back(), "QQ29999,1");
 }
 
+// A carriage return as the last byte of a fill ends its line; what follows it in the next fill
+// is the next line's first character unless it is the line feed of that line end. Lists with CR
+// alone as line end (an old DOS or Mac editor) over 64 KiB meet this at every fill. Read as the
+// list readers read (AtEnd before every line, views) and line by line.
+TEST(TextFileReaderTest, CarriageReturnAsTheLastByteOfAFill) {
+  for (size_t fill : {65536u, 2 * 65536u}) {
+    for (std::string after : {"B", "\r", "\n", "\x1A", ",", "\xC3\xBC"}) {
+      SCOPED_TRACE(testing::Message() << fill << " " << testing::PrintToString(after));
+      // CR-only lines of 9 characters, the last one cut so that its CR is byte fill - 1.
+      std::string bytes;
+      Lines expected;
+      for (int i = 0; bytes.size() + 10 < fill; ++i) {
+        std::string line = "QQ" + std::to_string(100000 + i).substr(1) + "AB";
+        bytes += line + "\r";
+        expected.push_back(line);
+      }
+      std::string filler(fill - 1 - bytes.size(), 'x');
+      bytes += filler + "\r";
+      expected.push_back(filler);
+      ASSERT_EQ(bytes.size(), fill);
+      bytes += after + "QQ9ZZ\rQQ9ZY\r";
+      if (after == "\r") expected.push_back("");
+      if (after != "\x1A") {
+        expected.push_back(after == "B" || after == "," ? after + "QQ9ZZ"
+                           : after == "\xC3\xBC"        ? "\x81QQ9ZZ"
+                                                        : "QQ9ZZ");
+        expected.push_back("QQ9ZY");
+      }
+      EXPECT_EQ(ReadAll(bytes), expected);
+      test::TempDir dir;
+      test::WriteFile(dir / "list.txt", bytes);
+      TextFileReader reader;
+      ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+      size_t n = 0;
+      while (!reader.AtEnd()) {
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(reader.ReadLineView(), expected[n]) << n;
+        ++n;
+      }
+      EXPECT_EQ(n, expected.size());
+    }
+  }
+}
+
 // The lines as views, over a long file whose lines cross the buffer, are cut at 255 characters,
 // or end with a carriage return as the last byte of one fill; against the lines cut out of the
 // bytes by hand.
@@ -197,6 +266,73 @@ TEST(TextFileReaderTest, ViewsAreTheLines) {
   }
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(reader.ReadLineView(), "");
+}
+
+// A byte order mark is dropped only as the file's first three bytes, and only the first line says
+// so; elsewhere, or cut short, its bytes are characters as always (U+FEFF has no code page 437
+// form: "?").
+TEST(TextFileReaderTest, ByteOrderMarkAtTheStart) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+    bool mark;
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "QQ0AA,1\r\nB\r\n",
+       {"QQ0AA,1", "B"},
+       true},
+      {"\xEF\xBB\xBF", {}, true},
+      {"\xEF\xBB\xBF\r\nB", {"", "B"}, true},
+      {"\xEF\xBB\xBF\x1A"
+       "B",
+       {},
+       true},
+      {"\xEF\xBB\xBF"
+       "M\xC3\xBChle\r\n",
+       {"M\x81hle"},
+       true},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "A\r\n",
+       {"?A"},
+       true},  // a second one is text
+      {"A\r\n\xEF\xBB\xBF"
+       "B\r\n",
+       {"A", "?B"},
+       false},
+      {"\xEF\xBB", {"\xEF\xBB"}, false},
+      {" \xEF\xBB\xBF"
+       "A",
+       {" ?A"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(ReadAll(c.bytes), c.lines);
+    test::TempDir dir;
+    test::WriteFile(dir / "list.txt", c.bytes);
+    TextFileReader reader;
+    ASSERT_EQ(reader.Open(dir / "list.txt"), 0);
+    reader.ReadLine();
+    EXPECT_EQ(reader.lastLine().byteOrderMark, c.mark);
+    reader.ReadLine();
+    EXPECT_FALSE(reader.lastLine().byteOrderMark);
+  }
+  // Read again from the start, a held file drops it again.
+  test::TempDir dir;
+  test::WriteFile(dir / "list.txt",
+                  "\xEF\xBB\xBF"
+                  "A\x1A"
+                  "B");
+  HeldTextFile held;
+  ASSERT_EQ(held.Open(dir / "list.txt"), 0);
+  for (int round = 0; round < 2; ++round) {
+    TextFileReader reader;
+    ASSERT_EQ(reader.Open(held), 0);
+    EXPECT_EQ(reader.ReadLine(), "A");
+    EXPECT_TRUE(reader.lastLine().byteOrderMark);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.position(), 4);  // of the Ctrl-Z, counted in the file's bytes
+  }
 }
 
 TEST(TextFileReaderTest, OpenFailures) {

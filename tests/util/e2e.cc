@@ -81,7 +81,9 @@ bool ReadToEndWithin(int fd, std::string& into, int timeoutMs) {
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const Env& env, const std::string& stdinText, int timeoutMs) {
+              const std::string& cwd, const Env& env, const std::string& stdinText,
+              std::chrono::milliseconds deadline) {
+  const int64_t timeoutMs = deadline.count();
   std::vector<std::string> envStrings = EnvStrings(env);
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
@@ -148,6 +150,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (p.fd >= 0) close(p.fd);
   if (late) {
     kill(pid, SIGKILL);
+    result.timedOut = true;
     result.err += "\n[not done within " + std::to_string(timeoutMs) + " ms: killed]\n";
   }
   int status = 0;

@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests: run a built program in a folder with a chosen environment and
 // capture its standard output and exit status; temporary folders; whole-file reads and writes.
 #pragma once
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,9 +10,10 @@
 namespace hop::test {
 
 struct RunResult {
-  std::string out;  // standard output, bytes as written
-  std::string err;  // standard error
-  int status = -1;  // exit status, or 128 + signal
+  std::string out;        // standard output, bytes as written
+  std::string err;        // standard error
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed at its deadline
 };
 
 // The environment of a run starts empty but for PATH and LC_ALL=C.CP437 (raw code page 437
@@ -25,7 +27,7 @@ using Env = std::map<std::string, std::optional<std::string>>;
 inline constexpr int kRunTimeoutMs = 120000;
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const Env& env = {}, const std::string& stdinText = "",
-              int timeoutMs = kRunTimeoutMs);
+              std::chrono::milliseconds deadline = std::chrono::milliseconds(kRunTimeoutMs));
 
 // Reads `fd` until its end into `into`: true when the end came within timeoutMs.
 bool ReadToEndWithin(int fd, std::string& into, int timeoutMs);
