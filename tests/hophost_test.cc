@@ -172,7 +172,7 @@ TEST(HophostUsers, StdioUserGetsCp437AndCr) {
     WaitFor([&] { return hostEnded.load(); }, 20000);
   });
   RunResult r = test::Run(Binary("hophost"), {"--stdio", "qq1abc", "--wait", "10"}, dir.path(),
-                          {{"HOPHOST", sock}}, "Q\r", 15000);
+                          {{"HOPHOST", sock}}, "Q\r", std::chrono::seconds(15));
   hostEnded = true;
   extension.join();
   EXPECT_EQ(r.status, 0);
