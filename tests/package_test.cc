@@ -46,9 +46,12 @@ struct ManPage {
   const char* file;
   const char* program;  // whose --help it documents, or nullptr
 };
-const ManPage kManPages[] = {{"hopbuild.1", "hopbuild"}, {"hopwatch.1", "hopwatch"},
-                             {"hopmap.1", "hopmap"},     {"hophost.1", "hophost"},
-                             {"hopheard.1", "hopheard"}, {"hopwatch-data.5", nullptr}};
+const ManPage kManPages[] = {{"hopbuild.1", "hopbuild"},
+                             {"hopwatch.1", "hopwatch"},
+                             {"hopmap.1", "hopmap"},
+                             {"hophost.1", "hophost"},
+                             {"hopheard.1", "hopheard"},
+                             {"hopwatch-data.5", nullptr}};
 
 TEST(ManPages, RenderWithoutAWarning) {
   if (!Have("groff"))
@@ -285,8 +288,7 @@ TEST(ServiceUnits, HopheardIsHardenedAsTheHostAndWritesOnlyTheDataDirectory) {
   EXPECT_EQ(lines.count("EnvironmentFile=-" + prefix + "/etc/default/hopwatch"), 1u);
   EXPECT_EQ(lines.count("ReadWritePaths=" + prefix + "/var/lib/hopwatch"), 1u);
   // The settings file, read by sh as by systemd, gives hopheard its options.
-  RunResult options = Shell(". '" + prefix +
-                            "/etc/default/hopwatch' 2>/dev/null; "
+  RunResult options = Shell(". '" + prefix + "/etc/default/hopwatch' 2>/dev/null; "
                             "printf '%s' \"$HOPHEARD_OPTIONS\"");
   EXPECT_EQ(options.out, "--agw 127.0.0.1:8000");
 }
