@@ -36,11 +36,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(hop_docs ALL DEPENDS ${man_outputs} ${CMAKE_BINARY_DIR}/doc/changelog.gz)
 
-# Documentation: the README with the pages and the picture it points to, the copyright file,
-# and the examples (the sample network, an update file, the inetd/ax25d wrapper).
+# Documentation: the README with the reference in docs/ that it points to (the pages and the
+# map's picture), the copyright file, and the examples (the sample network, an update file, the
+# inetd/ax25d wrapper).
 install(FILES README.md packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/host-protocol.md docs/hopmap-karte.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY examples/network examples/update DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(PROGRAMS examples/inetd/hopwatch-session DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/inetd)
 

@@ -33,6 +33,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The names of the files in the source tree's docs/: the reference that the README points to,
+// installed whole beside it.
+std::vector<std::string> DocsFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(SourcePath("docs")))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  return names;
+}
+
 struct ManPage {
   const char* file;
   const char* program;  // whose --help it documents, or nullptr
@@ -123,6 +132,13 @@ TEST(Install, StandardDirectoriesAndNothingWhereNoProgramLooks) {
     EXPECT_TRUE(FileExists(prefix + "/" + file)) << file;
   EXPECT_TRUE(std::filesystem::is_directory(prefix + "/var/lib/hopwatch"));
   EXPECT_FALSE(std::filesystem::exists(prefix + "/share/hopwatch"));
+  // Every page of the reference, byte for byte, where the README's links lead.
+  std::vector<std::string> docs = DocsFiles();
+  EXPECT_GE(docs.size(), 10u);
+  for (const std::string& name : docs)
+    EXPECT_EQ(ReadFile(prefix + "/share/doc/hopwatch/docs/" + name),
+              ReadFile(SourcePath("docs/" + name)))
+        << name;
   // The units name the programs and the settings where this installation put them.
   std::string host = ReadFile(prefix + "/lib/systemd/system/hophost.service");
   EXPECT_NE(host.find("\nExecStart=" + prefix + "/bin/hophost $HOPHOST_OPTIONS\n"),
@@ -331,6 +347,8 @@ TEST_F(Package, HoldsWhatItMustAndItsProgramsRunFromAnUnpackedRoot) {
                            "/usr/lib/sysusers.d/hopwatch.conf",
                            "/etc/default/hopwatch"})
     EXPECT_EQ(paths.count(file), 1u) << file;
+  for (const std::string& name : DocsFiles())
+    EXPECT_EQ(paths.count("/usr/share/doc/hopwatch/docs/" + name), 1u) << name;
   for (const std::string& p : paths) {
     EXPECT_EQ(p.find("/usr/local"), std::string::npos) << p;
     EXPECT_EQ(p.find("/share/hopwatch"), std::string::npos) << p;

@@ -145,7 +145,7 @@ TEST(HostReadiness, NotifiesTheServiceManagerOnceItsSocketsListen) {
   }
 }
 
-// The wrapper of the README, as inetd or ax25d runs it: the connection on standard input and
+// The wrapper of docs/host.md, as inetd or ax25d runs it: the connection on standard input and
 // output, the user's call as its argument.
 TEST(SessionWrapper, OneUserOnStandardInputAndOutput) {
   TempDir data, tmp;
