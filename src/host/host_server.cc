@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/atomic_file.h"
+#include "common/signal_fd.h"
 #include "host/listeners.h"
 #include "host/radio_port.h"
 #include "host/user_ports.h"
