@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,16 +12,9 @@
 #include <cstring>
 #include <utility>
 
+#include "common/monotonic_clock.h"
+
 namespace hop {
-namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 AgwLink::AgwLink(AgwLinkOptions options) : o_(std::move(options)) {
   o_.paclen = std::max<size_t>(1, o_.paclen);
@@ -52,7 +44,7 @@ short AgwLink::events() const {
 }
 
 int64_t AgwLink::NextWakeMs() const {
-  if (!events_.empty()) return NowMs();
+  if (!events_.empty()) return MonotonicMs();
   int64_t next = -1;
   auto consider = [&](int64_t t) {
     if (t > 0 && (next < 0 || t < next)) next = t;
@@ -68,7 +60,7 @@ int64_t AgwLink::NextWakeMs() const {
 }
 
 void AgwLink::Tick() {
-  int64_t now = NowMs();
+  int64_t now = MonotonicMs();
   if (phase_ == Phase::kWaiting) {
     if (now >= retryAt_) Connect();
     return;
@@ -107,7 +99,7 @@ void AgwLink::Connect() {
   if (r == 0) return Connected();
   if (err != EINPROGRESS) return Lost(std::strerror(err));
   phase_ = Phase::kConnecting;
-  answerBy_ = NowMs() + kAgwAnswerMs;
+  answerBy_ = MonotonicMs() + kAgwAnswerMs;
 }
 
 void AgwLink::Connected() {
@@ -115,7 +107,7 @@ void AgwLink::Connected() {
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   Log(Where() + " connected");
   phase_ = Phase::kRegistering;
-  answerBy_ = NowMs() + kAgwAnswerMs;
+  answerBy_ = MonotonicMs() + kAgwAnswerMs;
   // Version and ports for the log, then the call.
   Write(AgwFrame{0, 'R', 0, "", "", ""});
   Write(AgwFrame{0, 'G', 0, "", "", ""});
@@ -131,7 +123,7 @@ void AgwLink::Lost(const std::string& why) {
     if (!l.closing) events_.push_back(AgwEvent{AgwEvent::Kind::kGone, id, {}});
   links_.clear();
   phase_ = Phase::kWaiting;
-  retryAt_ = NowMs() + retryMs_;
+  retryAt_ = MonotonicMs() + retryMs_;
   Log(Where() + ": " + why + ", next try in " + std::to_string(retryMs_ / 1000) + " s");
   retryMs_ = std::min(retryMs_ * 2, kAgwLastRetryMs);
 }
@@ -289,7 +281,7 @@ void AgwLink::Disconnect(int id, bool drain) {
   if (it == links_.end()) return;
   if (!drain) return Hang(id);
   it->second.closing = true;
-  it->second.closeBy = NowMs() + kAgwDrainMs;
+  it->second.closeBy = MonotonicMs() + kAgwDrainMs;
   Pump(id);
 }
 
@@ -316,13 +308,13 @@ void AgwLink::Pump(int id) {
     return Ask(id);
   }
   if (l.closing && l.out.empty() && l.outstanding == 0) return Hang(id);
-  if (!l.out.empty() || l.closing) l.askAt = NowMs() + kAgwAskAgainMs;
+  if (!l.out.empty() || l.closing) l.askAt = MonotonicMs() + kAgwAskAgainMs;
 }
 
 void AgwLink::Ask(int id) {
   Link& l = links_[id];
   l.asking = true;
-  l.askedAt = NowMs();
+  l.askedAt = MonotonicMs();
   l.askAt = 0;
   Write(AgwFrame{l.port, 'Y', 0, o_.call, l.remote, ""});
 }

@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <cstring>
 
 #include "common/atomic_file.h"
+#include "common/monotonic_clock.h"
 #include "common/signal_fd.h"
 #include "host/listeners.h"
 #include "host/radio_port.h"
@@ -40,12 +40,6 @@ constexpr std::string_view kLoginTimeout =
     "\rZeit abgelaufen: kein g\x81ltiges Rufzeichen erhalten. Die Verbindung wird beendet.\r";
 constexpr std::string_view kIdleTimeout =
     "\rZeit abgelaufen: zu lange keine Eingabe. Die Verbindung wird beendet.\r";
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -175,7 +169,7 @@ void HostServer::Dispatch(Source source, int id) {
       stop_ = true;
       break;
     case Source::kExtensionSocket:
-      extensions_.Accept(ext_.fd, NowMs());
+      extensions_.Accept(ext_.fd, MonotonicMs());
       break;
     case Source::kTcp:
       AcceptTcpUser();
@@ -200,7 +194,7 @@ void HostServer::Dispatch(Source source, int id) {
 // Everything that follows from what happened: timeouts, the extensions' answers, users who
 // leave, users let in, and the next line for every extension that is free to take one.
 void HostServer::Step() {
-  int64_t now = NowMs();
+  int64_t now = MonotonicMs();
   ServeRadio();
   HandleExtensionEvents();
   CheckTimeouts(now);
@@ -214,7 +208,7 @@ void HostServer::Step() {
 // Something Step can do at once (its own actions may give it more), else nothing: poll sleeps.
 bool HostServer::WorkLeft() const {
   if (!seats_.waiting().empty() && seats_.free() > 0) return true;
-  int64_t now = NowMs();
+  int64_t now = MonotonicMs();
   for (const auto& [id, u] : users_.all()) {
     if (Done(id, u, now)) return true;
     int ext = seats_.ExtensionOf(id);
@@ -241,7 +235,7 @@ int HostServer::PollTimeout() const {
     consider(IdleDeadline(id, u));
   }
   if (next == 0) return -1;
-  return static_cast<int>(std::clamp<int64_t>(next - NowMs(), 0, 1 << 30));
+  return static_cast<int>(std::clamp<int64_t>(next - MonotonicMs(), 0, 1 << 30));
 }
 
 // ---- Users ----
@@ -254,7 +248,7 @@ int HostServer::AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
   user.codec = &codec;
   user.peer = std::move(peer);
   user.endsHost = endsHost;
-  user.since = NowMs();
+  user.since = MonotonicMs();
   if (telnet != TelnetMode::kOff) {
     user.telnet = std::make_unique<TelnetTerminal>(codec, telnet);
     user.out = user.telnet->Start();
@@ -265,7 +259,7 @@ int HostServer::AddUser(std::unique_ptr<UserPort> port, const UserCodec& codec,
     users_.Find(id)->call = *call;
     Enter(id);
   } else {
-    users_.Find(id)->loginUntil = NowMs() + int64_t{o_.loginTimeoutSeconds} * 1000;
+    users_.Find(id)->loginUntil = MonotonicMs() + int64_t{o_.loginTimeoutSeconds} * 1000;
     users_.Say(id, kAskCall);
   }
   return id;
@@ -311,7 +305,7 @@ void HostServer::ReadUser(int id) {
 }
 
 void HostServer::UserBytes(int id, std::string_view bytes) {
-  std::vector<std::string> lines = users_.Input(id, bytes, NowMs());
+  std::vector<std::string> lines = users_.Input(id, bytes, MonotonicMs());
   if (User* u = users_.Find(id); o_.verbose && u != nullptr && u->telnet)
     if (std::string notes = u->telnet->TakeNotes(); !notes.empty())
       Detail("telnet from " + u->peer + ": " + notes +
@@ -357,7 +351,7 @@ void HostServer::Enter(int id) {
   u.phase = UserPhase::kWaiting;
   seats_.Queue(id);
   if (!anyExtension) {
-    u.waitUntil = NowMs() + int64_t{o_.waitSeconds} * 1000;
+    u.waitUntil = MonotonicMs() + int64_t{o_.waitSeconds} * 1000;
     users_.Say(id, kWaitExtension);
     Detail("user " + u.call + " waits for an extension");
   } else if (seats_.waiting().size() > seats_.free()) {
@@ -369,7 +363,7 @@ void HostServer::Enter(int id) {
 // The session is over (said or not): the user is let go of, and their extension, unless it is
 // still answering them, takes the next user.
 void HostServer::EndUser(int id, SessionEnd why) {
-  users_.End(id, why, NowMs());
+  users_.End(id, why, MonotonicMs());
   int ext = seats_.RemoveUser(id);
   if (ext >= 0) OfferIfFree(ext);
 }
@@ -422,7 +416,7 @@ bool HostServer::Done(int id, const User& u, int64_t now) const {
 // the end of the loop's step, and a station that came and went in one read of the TNC must not
 // keep the next one out.
 bool HostServer::RoomForOneMore() const {
-  int64_t now = NowMs();
+  int64_t now = MonotonicMs();
   size_t there = 0;
   for (const auto& [id, u] : users_.all())
     if (!Done(id, u, now)) ++there;
@@ -515,7 +509,7 @@ void HostServer::HandleExtensionEvents() {
         break;
       case ExtensionEvent::Kind::kReturn:
         if (forUser) {
-          users_.Find(e->user)->activeAt = NowMs();
+          users_.Find(e->user)->activeAt = MonotonicMs();
           users_.Flush(e->user);
           if (e->flag == 1) {
             // A viewer that says why (a load that failed, an error) is logged in its words.
@@ -560,11 +554,11 @@ void HostServer::LetUsersIn() {
   while (auto seat = seats_.Next()) {
     User& u = *users_.Find(seat->user);
     u.phase = UserPhase::kInside;
-    u.activeAt = NowMs();
+    u.activeAt = MonotonicMs();
     Detail("user " + u.call + " goes into extension " +
            std::to_string(extensions_.Number(seat->extension)));
     extensions_.Call(seat->extension, 1, {}, seat->user,
-                     NowMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
+                     MonotonicMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
   }
 }
 
@@ -580,7 +574,7 @@ void HostServer::HandLinesOver() {
     u.lines.pop_front();
     if (text.size() < kMaxHostText) text += '\r';
     // A registration without a line entry gets no lines: they are dropped.
-    extensions_.Call(ext, 2, text, id, NowMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
+    extensions_.Call(ext, 2, text, id, MonotonicMs() + int64_t{o_.entryTimeoutSeconds} * 1000);
   }
 }
 
