@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/agw_frame.h"
+#include "common/agw_frame.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "builder/builder_tables.h"
 #include "builder/check_findings.h"
+#include "builder/check_line_text.h"
 #include "common/text_reader.h"
 
 namespace hop {
@@ -65,14 +66,6 @@ using LinkLineVisitor = std::function<void(const CheckedLink&)>;
 // Every link line of a list (with a comma, no comment) with its calls as the lookups take them;
 // `a` and `b` are left 0. A list that cannot be opened or read ends the run ("Runtime error").
 void ForEachLinkLine(const std::string& path, const std::string& name, const LinkLineVisitor& each);
-
-// The findings of one line's text: control codes, a line read as UTF-8 (a note), characters
-// without a code page 437 form, UTF-8 mixed with code page 437, a line cut at 255 characters.
-void CheckLineText(const std::string& line, const LineFacts& facts, Place at,
-                   FindingList& findings);
-
-// The finding of a file's first line that began with a byte order mark (a note: it is dropped).
-void CheckFileStart(const LineFacts& facts, Place at, FindingList& findings);
 
 // Reads both lists with t's tables (t made afresh with the run's budget: its tables are reserved
 // here, as a build reserves them) and adds the findings. A list that cannot be opened or read

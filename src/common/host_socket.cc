@@ -4,13 +4,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/monotonic_clock.h"
 
 namespace hop {
 namespace {
@@ -19,18 +20,12 @@ constexpr char kSocketName[] = "hophost.sock";
 
 std::string DefaultSocketDir() { return "/tmp/hophost-" + std::to_string(getuid()); }
 
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Reads exactly n bytes; false on end of file, error or deadline.
 ReadStatus ReadExactly(int fd, uint8_t* out, size_t n, int64_t deadline) {
   size_t got = 0;
   while (got < n) {
     if (deadline >= 0) {
-      int64_t left = deadline - NowMs();
+      int64_t left = deadline - MonotonicMs();
       if (left <= 0) return ReadStatus::kTimeout;
       pollfd p{fd, POLLIN, 0};
       int r = poll(&p, 1, static_cast<int>(left));
@@ -118,7 +113,7 @@ bool WriteFrame(int fd, const HostFrame& frame) { return WriteAllBytes(fd, Encod
 
 ReadResult ReadFrame(int fd, int timeoutMs) {
   ReadResult result;
-  int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+  int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
   uint8_t buf[kMaxFrameSize];
   result.status = ReadExactly(fd, buf, kFrameHeaderSize, deadline);
   if (result.status != ReadStatus::kFrame) return result;

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "host/agw_frame.h"
-#include "host/agw_link.h"
+#include "common/agw_call.h"
+#include "common/agw_frame.h"
 
 namespace hop {
 

@@ -12,9 +12,9 @@
 
 #include "common/log_writer.h"
 #include "common/program_exit.h"
+#include "common/signal_fd.h"
 #include "heard/frame_hearer.h"
 #include "heard/tnc_connection.h"
-#include "host/listeners.h"
 
 namespace hop {
 namespace {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "common/agw_call.h"
 #include "common/program_start.h"
-#include "host/agw_link.h"
 
 namespace hop {
 namespace {

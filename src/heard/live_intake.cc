@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "common/log_writer.h"
+#include "common/signal_fd.h"
 #include "heard/agw_monitor.h"
 #include "heard/frame_hearer.h"
 #include "heard/kiss_tcp_source.h"
-#include "host/listeners.h"
 
 namespace hop {
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/monotonic_clock.h"
+
 namespace hop {
 
 inline constexpr int64_t kTncFirstRetryMs = 1000;
 inline constexpr int64_t kTncLastRetryMs = 60000;
 inline constexpr int64_t kTncConnectMs = 30000;   // a connection not made by then is given up
 inline constexpr size_t kTncMaxQueued = 1 << 16;  // bytes the TNC does not take: lost
-
-int64_t MonotonicMs();
 
 class TncConnection {
  public:

@@ -5,70 +5,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
+#include "common/monotonic_clock.h"
+
 namespace hop {
-namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
-
-bool SplitTncAddress(const std::string& text, std::string& host, std::string& port) {
-  size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = text.substr(0, colon);
-  port = text.substr(colon + 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  int number = 0;
-  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-  return !host.empty() && !port.empty() && ec == std::errc() && end == port.data() + port.size() &&
-         number >= 1 && number <= 65535;
-}
-
-std::string PrintableTncText(std::string_view text) {
-  std::string r;
-  for (char c : text.substr(0, 200)) {
-    if (c == '\0' || c == '\r' || c == '\n') continue;
-    r += (c >= ' ' && c <= '~') ? c : '?';
-  }
-  return r;
-}
-
-std::optional<std::string> CheckAgwCall(std::string_view text) {
-  std::string call;
-  size_t dash = text.find('-');
-  std::string_view base = text.substr(0, dash);
-  if (base.empty() || base.size() > 6) return std::nullopt;
-  for (char c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
-    call += c;
-  }
-  if (dash == std::string_view::npos) return call;
-  std::string_view ssid = text.substr(dash + 1);
-  if (ssid.empty() || ssid.size() > 2 || (ssid.size() == 2 && ssid[0] == '0')) return std::nullopt;
-  int n = 0;
-  for (char c : ssid) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n > 15) return std::nullopt;
-  if (n != 0) call += "-" + std::to_string(n);
-  return call;
-}
 
 AgwLink::AgwLink(AgwLinkOptions options) : o_(std::move(options)) {
   o_.paclen = std::max<size_t>(1, o_.paclen);
@@ -98,7 +44,7 @@ short AgwLink::events() const {
 }
 
 int64_t AgwLink::NextWakeMs() const {
-  if (!events_.empty()) return NowMs();
+  if (!events_.empty()) return MonotonicMs();
   int64_t next = -1;
   auto consider = [&](int64_t t) {
     if (t > 0 && (next < 0 || t < next)) next = t;
@@ -114,7 +60,7 @@ int64_t AgwLink::NextWakeMs() const {
 }
 
 void AgwLink::Tick() {
-  int64_t now = NowMs();
+  int64_t now = MonotonicMs();
   if (phase_ == Phase::kWaiting) {
     if (now >= retryAt_) Connect();
     return;
@@ -153,7 +99,7 @@ void AgwLink::Connect() {
   if (r == 0) return Connected();
   if (err != EINPROGRESS) return Lost(std::strerror(err));
   phase_ = Phase::kConnecting;
-  answerBy_ = NowMs() + kAgwAnswerMs;
+  answerBy_ = MonotonicMs() + kAgwAnswerMs;
 }
 
 void AgwLink::Connected() {
@@ -161,7 +107,7 @@ void AgwLink::Connected() {
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   Log(Where() + " connected");
   phase_ = Phase::kRegistering;
-  answerBy_ = NowMs() + kAgwAnswerMs;
+  answerBy_ = MonotonicMs() + kAgwAnswerMs;
   // Version and ports for the log, then the call.
   Write(AgwFrame{0, 'R', 0, "", "", ""});
   Write(AgwFrame{0, 'G', 0, "", "", ""});
@@ -177,7 +123,7 @@ void AgwLink::Lost(const std::string& why) {
     if (!l.closing) events_.push_back(AgwEvent{AgwEvent::Kind::kGone, id, {}});
   links_.clear();
   phase_ = Phase::kWaiting;
-  retryAt_ = NowMs() + retryMs_;
+  retryAt_ = MonotonicMs() + retryMs_;
   Log(Where() + ": " + why + ", next try in " + std::to_string(retryMs_ / 1000) + " s");
   retryMs_ = std::min(retryMs_ * 2, kAgwLastRetryMs);
 }
@@ -316,61 +262,6 @@ void AgwLink::Flush() {
     if (r < 0) return Lost(std::strerror(errno));
     tx_.erase(0, static_cast<size_t>(r));
   }
-}
-
-void AgwLink::Send(int id, std::string_view bytes) {
-  auto it = links_.find(id);
-  if (it == links_.end() || it->second.closing) return;
-  it->second.out += bytes;
-  Pump(id);
-}
-
-size_t AgwLink::Unsent(int id) const {
-  auto it = links_.find(id);
-  return it == links_.end() ? 0 : it->second.out.size();
-}
-
-void AgwLink::Disconnect(int id, bool drain) {
-  auto it = links_.find(id);
-  if (it == links_.end()) return;
-  if (!drain) return Hang(id);
-  it->second.closing = true;
-  it->second.closeBy = NowMs() + kAgwDrainMs;
-  Pump(id);
-}
-
-void AgwLink::Hang(int id) {
-  Link& l = links_[id];
-  Write(AgwFrame{l.port, 'd', 0, o_.call, l.remote, ""});
-  links_.erase(id);
-}
-
-// Hands the link's output to the TNC while fewer than kAgwFewFrames are unacknowledged, then
-// asks how many are; a closing link is disconnected once none is left.
-void AgwLink::Pump(int id) {
-  Link& l = links_[id];
-  if (l.asking || fd_ < 0) return;
-  l.askAt = 0;
-  if (!l.out.empty() && l.outstanding < kAgwFewFrames) {
-    while (!l.out.empty() && l.outstanding < kAgwFewFrames) {
-      size_t n = std::min(o_.paclen, l.out.size());
-      Write(AgwFrame{l.port, 'D', kAgwPidText, o_.call, l.remote, l.out.substr(0, n)});
-      if (fd_ < 0) return;
-      l.out.erase(0, n);
-      ++l.outstanding;
-    }
-    return Ask(id);
-  }
-  if (l.closing && l.out.empty() && l.outstanding == 0) return Hang(id);
-  if (!l.out.empty() || l.closing) l.askAt = NowMs() + kAgwAskAgainMs;
-}
-
-void AgwLink::Ask(int id) {
-  Link& l = links_[id];
-  l.asking = true;
-  l.askedAt = NowMs();
-  l.askAt = 0;
-  Write(AgwFrame{l.port, 'Y', 0, o_.call, l.remote, ""});
 }
 
 }  // namespace hop

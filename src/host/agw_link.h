@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/agw_frame.h"
+#include "common/agw_call.h"
+#include "common/agw_frame.h"
 
 namespace hop {
 
@@ -48,14 +48,6 @@ struct AgwEvent {
   std::string text;
   uint8_t port = 0;  // kConnected: the TNC's radio port, from 0
 };
-
-// An AX.25 call as a TNC takes it: 1 to 6 letters and digits, optionally "-" and an SSID from
-// 0 to 15; upper-cased, "-0" dropped. nullopt for anything else.
-std::optional<std::string> CheckAgwCall(std::string_view text);
-// HOST:PORT of a TNC, the host possibly in brackets ([::1]:8000), the port 1 to 65535.
-bool SplitTncAddress(const std::string& text, std::string& host, std::string& port);
-// Text from the TNC as the log shows it: printable ASCII only, at most 200 characters.
-std::string PrintableTncText(std::string_view text);
 
 class AgwLink {
  public:

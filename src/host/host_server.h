@@ -2,7 +2,8 @@
 // connections, the TCP listener and the users. Several resident viewers may register; each takes
 // one user at a time, and users wait, first come first served, for the next viewer that is free.
 // The loop ties three tables together: users (user_table.h), extensions (extension_table.h) and
-// who is inside which extension (assignment.h).
+// who is inside which extension (assignment.h). The loop itself is host_server.cc; what it does
+// for users, radio users and extensions is host_server_users.cc, _radio.cc and _extensions.cc.
 #pragma once
 #include <poll.h>
 

@@ -1,13 +1,9 @@
-// What hophost opens before its loop runs, besides the extension socket: the signal descriptor,
-// enough descriptors for its users, and the TCP listener.
+// What hophost opens before its loop runs, besides the extension socket and the signal
+// descriptor (common/signal_fd.h): enough descriptors for its users, and the TCP listener.
 #pragma once
 #include <string>
 
 namespace hop {
-
-// SIGINT, SIGTERM and SIGHUP blocked and readable on the descriptor returned (-1 on failure);
-// SIGPIPE ignored.
-int OpenSignalFd();
 
 // Raises the descriptor limit to `need` if the hard limit allows; the error text, or empty.
 std::string ReserveDescriptors(int need, int maxUsers);

@@ -2,7 +2,7 @@
 // keyboard, every station's report as data of the page (shown when the station is pointed at or
 // chosen), a search field for a call, a legend and a switch for the weak points. Nearby stations
 // are grouped with a count at the whole-network scale and open up on zoom. It needs no network
-// access.
+// access. The page's styles and script are html_page.css and html_page.js.
 #pragma once
 #include <string>
 

@@ -7,34 +7,13 @@
 #include <regex>
 #include <vector>
 
-#include "map/html_page.h"
+#include "map/map_testing.h"
 #include "map/weak_points.h"
 
 namespace hop {
 namespace {
 
-TEST(XmlText, EscapesAndConverts) {
-  struct Case {
-    std::string in;
-    bool keepLines;
-    std::string out;
-  } cases[] = {
-      {"QQ0AA", false, "QQ0AA"},
-      {"a<b&c>d", false, "a&lt;b&amp;c&gt;d"},
-      {"\"'", false, "&quot;&apos;"},
-      {"M\x81nchen \xF8", false, "M\xC3\xBCnchen \xC2\xB0"},  // code page 437 to UTF-8
-      {"a\x01"
-       "b\tc",
-       false, "a?b\tc"},
-      {"eins\nzwei", false, "eins?zwei"},
-      {"eins\nzwei", true, "eins\nzwei"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(XmlText(c.in, c.keepLines), c.out) << c.in;
-}
-
-TEST(ScriptSafeJson, NoTagCanEndTheScript) {
-  EXPECT_EQ(ScriptSafeJson(R"({"a":"</script><b>"})"), R"({"a":"\u003c/script>\u003cb>"})");
-}
+using test::Station;
 
 // Every element opened is closed, in order: enough to show that no text broke the markup.
 bool TagsBalance(const std::string& xml, std::string& problem) {
@@ -64,18 +43,6 @@ bool TagsBalance(const std::string& xml, std::string& problem) {
   return open.empty();
 }
 
-MapStation Station(const std::string& call, double lon, double lat, uint8_t type) {
-  MapStation s;
-  s.call = call;
-  s.type = type;
-  s.status = 0;
-  s.hasPosition = true;
-  s.lon = lon;
-  s.lat = lat;
-  s.locator = "JN48QM";
-  return s;
-}
-
 TEST(RenderSvgMap, MarkupStaysWellFormedWithAwkwardTexts) {
   MapNetwork n;
   n.stations = {Station("A&B<1", 9, 48, 0), Station("Q\"Q'", 10, 49, 1), Station("OHNE", 0, 0, 2)};
@@ -98,23 +65,6 @@ TEST(RenderSvgMap, MarkupStaysWellFormedWithAwkwardTexts) {
                          "&lt;&gt;-X-&lt;&gt; OHNE</text>"),
             std::string::npos);
   EXPECT_EQ(map.labelsPlaced, 2);
-}
-
-TEST(RenderSvgMap, StylesFollowTheCodes) {
-  EXPECT_STREQ(LinkStyleFor(0).word, "in Betrieb");
-  EXPECT_STREQ(LinkStyleFor(0).dash, "");
-  EXPECT_STREQ(LinkStyleFor(1).dash, LinkStyleFor(3).dash);  // planned and defective: dashed
-  EXPECT_STRNE(LinkStyleFor(1).dash, "");
-  EXPECT_STREQ(LinkStyleFor(2).dash, LinkStyleFor(5).dash);  // in test and unstable: dotted
-  EXPECT_STRNE(LinkStyleFor(2).dash, LinkStyleFor(1).dash);
-  EXPECT_STREQ(LinkStyleFor(4).dash, "");
-  EXPECT_STRNE(LinkStyleFor(4).color, LinkStyleFor(0).color);  // by wire: its own
-  EXPECT_STREQ(LinkStyleFor(9).word, "unbekannt");
-  EXPECT_STREQ(StationStyleFor(15).word, "Unbekannt");
-  EXPECT_STREQ(StationStyleFor(7).color, StationStyleFor(15).color);
-  for (int a = 0; a < 8; ++a)
-    for (int b = a + 1; b < 8; ++b)
-      EXPECT_STRNE(StationStyleFor(a).color, StationStyleFor(b).color) << a << " " << b;
 }
 
 // What the map says about itself holds against the positions it draws: the graticule's lines
@@ -266,40 +216,6 @@ TEST(RenderSvgMap, WeakPointsMarkedOnRequest) {
                      "cke</text>"),
             std::string::npos);
   EXPECT_EQ(RenderSvgMap(n, nullptr).svg.find("kritisch"), std::string::npos);
-}
-
-// The page's switch counts the weak points: one bridge is "1 Brücke", any other number
-// "Brücken"; it is on at the start only when asked for.
-TEST(RenderHtmlPage, WeakPointsSwitchCountsAndStartsAsAsked) {
-  struct Case {
-    std::vector<std::pair<int, int>> links;
-    std::string counted;
-  } cases[] = {
-      {{{0, 1}},
-       "(0 kritisch, 1 Br\xC3\xBC"
-       "cke)"},
-      {{{0, 1}, {1, 2}},
-       "(1 kritisch, 2 Br\xC3\xBC"
-       "cken)"},
-      {{{0, 1}, {1, 2}, {2, 0}},
-       "(0 kritisch, 0 Br\xC3\xBC"
-       "cken)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.counted);
-    MapNetwork n;
-    n.stations = {Station("A", 9, 48, 0), Station("B", 10, 48, 0), Station("C", 11, 48, 0)};
-    for (auto [a, b] : c.links) n.links.push_back(MapLink{a, b, 0, "9402", 9600, 6, 74.0});
-    WeakPoints weak = FindWeakPoints(n);
-    SvgMap map = RenderSvgMap(n, nullptr);
-    for (bool on : {false, true}) {
-      std::string page = RenderHtmlPage(n, map, nullptr, weak, on);
-      EXPECT_NE(page.find(std::string("<input type=\"checkbox\" id=\"schwach\"") +
-                          (on ? " checked" : "") + "> Schwachstellen zeigen " + c.counted),
-                std::string::npos)
-          << page.substr(page.find("<label id=\"schalter\">"), 200);
-    }
-  }
 }
 
 // A picture of a given size; the route caption wraps at its width, never inside a link symbol.

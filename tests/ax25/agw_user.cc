@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/agw_frame.h"
+#include "common/agw_frame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/agw_frame.h"
+#include "common/agw_frame.h"
 
 namespace hop {
 namespace {

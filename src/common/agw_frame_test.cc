@@ -1,8 +1,6 @@
-#include "host/agw_frame.h"
+#include "common/agw_frame.h"
 
 #include <gtest/gtest.h>
-
-#include "host/agw_link.h"
 
 namespace hop {
 namespace {
@@ -57,35 +55,6 @@ TEST(AgwFrame, LengthsAKindCannotHaveAreRefusedFromTheHeader) {
     std::string header = EncodeAgwFrame(AgwFrame{0, c.kind, 0, "", "", ""});
     for (int i = 0; i < 4; ++i) header[28 + i] = static_cast<char>(c.length >> (8 * i) & 0xFF);
     EXPECT_EQ(DecodeAgwFrame(header).status, c.status) << c.kind << " " << c.length;
-  }
-}
-
-TEST(AgwCall, TakesAx25CallsOnly) {
-  struct Case {
-    const char* text;
-    const char* call;  // nullptr: refused
-  } cases[] = {
-      {"QQ9HOP", "QQ9HOP"},
-      {"qq9hop-1", "QQ9HOP-1"},
-      {"QQ9HOP-15", "QQ9HOP-15"},
-      {"QQ9HOP-0", "QQ9HOP"},
-      {"Q", "Q"},
-      {"QQ9HOPX", nullptr},
-      {"QQ9-16", nullptr},
-      {"QQ9-01", nullptr},
-      {"QQ9-", nullptr},
-      {"-1", nullptr},
-      {"QQ9/P", nullptr},
-      {"", nullptr},
-      {"QQ9 HOP", nullptr},
-      {"QQ9-1-2", nullptr},
-  };
-  for (const Case& c : cases) {
-    std::optional<std::string> got = CheckAgwCall(c.text);
-    if (c.call)
-      EXPECT_EQ(got, std::optional<std::string>(c.call)) << c.text;
-    else
-      EXPECT_EQ(got, std::nullopt) << c.text;
   }
 }
 

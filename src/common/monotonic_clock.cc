@@ -1,0 +1,13 @@
+#include "common/monotonic_clock.h"
+
+#include <time.h>
+
+namespace hop {
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace hop

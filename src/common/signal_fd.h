@@ -1,0 +1,11 @@
+// The signals that end a resident program, read from a descriptor in its poll() loop like any
+// other input (hophost, hopheard).
+#pragma once
+
+namespace hop {
+
+// SIGINT, SIGTERM and SIGHUP blocked and readable on the descriptor returned (-1 on failure);
+// SIGPIPE ignored.
+int OpenSignalFd();
+
+}  // namespace hop
