@@ -28,10 +28,16 @@ std::string Call(int i) {
 std::string StationLine(const std::string& call, int entry, std::mt19937& rng) {
   static const char* const kStatus[] = {"OK", "PL", "TE", "DF", "IS", "  ", "XX", "W"};
   static const char* const kType[] = {"DI", "MB", "LN", "GW", "DX", "WX", "TI", "UN", "D"};
+  // One draw after the other, last field first (the order the network was first drawn in): a
+  // call's arguments are evaluated in no fixed order, and the network must be the same whichever
+  // compiler built the test.
+  const char* type = kType[rng() % 9];
+  unsigned month = static_cast<unsigned>(rng() % 14);
+  const char* status = kStatus[rng() % 8];
   char line[200];
   std::snprintf(line, sizeof line,
                 "%-9s,%d,%s,24%02u,%s,FN,RM,  438.300,  9600,QQ1AB ,JO40AA,Ort,Info", call.c_str(),
-                entry, kStatus[rng() % 8], static_cast<unsigned>(rng() % 14), kType[rng() % 9]);
+                entry, status, month, type);
   return line;
 }
 
@@ -52,8 +58,9 @@ Lists PlantedNetwork(int n, unsigned seed, int linkLines) {
   }
   std::string moved = stations[rng() % stations.size()];
   stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()), moved);
-  stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()),
-                  StationLine(Call(static_cast<int>(rng() % n)), 2, rng));
+  std::string further = StationLine(Call(static_cast<int>(rng() % n)), 2, rng);
+  size_t at = rng() % stations.size();
+  stations.insert(stations.begin() + static_cast<long>(at), further);
   std::string lower = StationLine("qq9zz", 1, rng);
   stations.push_back(lower);
   stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()),
@@ -61,10 +68,12 @@ Lists PlantedNetwork(int n, unsigned seed, int linkLines) {
   stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()),
                   "QQ0AB ohne Komma");
   stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()), "QQ0AC,Qth,Infos");
-  stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()),
-                  StationLine(Call(n + 1), 1, rng) + std::string(300, 'x'));
-  stations.insert(stations.begin() + static_cast<long>(rng() % stations.size()),
-                  StationLine(Call(n + 2), 1, rng) + " M\xC3\xBChlberg");
+  std::string longLine = StationLine(Call(n + 1), 1, rng) + std::string(300, 'x');
+  at = rng() % stations.size();
+  stations.insert(stations.begin() + static_cast<long>(at), longLine);
+  std::string utf8Line = StationLine(Call(n + 2), 1, rng) + " M\xC3\xBChlberg";
+  at = rng() % stations.size();
+  stations.insert(stations.begin() + static_cast<long>(at), utf8Line);
   stations.insert(stations.begin(), "; Stationen");
 
   std::vector<std::string> links;

@@ -136,11 +136,15 @@ TEST(WrittenLinesTest, LinkLinesGiveWhatTheStepsGive) {
   const std::string statuses[] = {"OK", "PL", "TE", "DF", "WI", "IS"};
   int taken = 0;
   for (int trial = 0; trial < 40000; ++trial) {
-    std::string line = FitText(RandomText(random, 9, kCallAlphabet), 9) + "," +
-                       FitText(RandomText(random, 9, kCallAlphabet), 9) + "," +
-                       statuses[random() % 6] + "," +
-                       FitText(RandomText(random, 4, "0123456789"), 4) + "," +
-                       RightAlignNumber(static_cast<long long>(random() % 2000000) - 1000, 6);
+    // One draw after the other, last field first (the order the lines were first drawn in):
+    // the operands of + are evaluated in no fixed order, and the lines must be the same
+    // whichever compiler built the test.
+    std::string baud = RightAlignNumber(static_cast<long long>(random() % 2000000) - 1000, 6);
+    std::string stand = FitText(RandomText(random, 4, "0123456789"), 4);
+    const std::string& status = statuses[random() % 6];
+    std::string callB = FitText(RandomText(random, 9, kCallAlphabet), 9);
+    std::string callA = FitText(RandomText(random, 9, kCallAlphabet), 9);
+    std::string line = callA + "," + callB + "," + status + "," + stand + "," + baud;
     line = Mutated(random, line);
     ListedLink expected{};
     bool isLink = LinkStepByStep(line, expected);
