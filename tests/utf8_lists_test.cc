@@ -44,6 +44,38 @@ TEST(Utf8Lists, UpdateFileInUtf8AddsAStationThatReportsInUtf8) {
       << report.out;
 }
 
+// Code page 437 text whose bytes happen to be valid UTF-8 ("\xC3\x8F" is "\xC3\x8F" in code page
+// 437, "\xC3\x8F" read as UTF-8): read as code page 437 beside a byte that is no UTF-8, it must
+// keep its characters when the update run writes the line without that byte. Written as code page
+// 437, the next run read the line as UTF-8 and the call became another. The line is written in
+// its UTF-8 form instead, which reads back as the same characters, run after run.
+TEST(Utf8Lists, CodePage437TextThatLooksLikeUtf8KeepsItsCharactersThroughUpdateRuns) {
+  TempDir dir;
+  WriteFile(dir / "Hopwatch.STN",
+            DosLines({"QQ0AA    ,1,OK,2401,DI,FN,RM,,,,,M\x81hlberg,",
+                      "\xC3\x8FQ1AB,\xFF,OK,2401,DI,FN,RM,,,,,\xC3\x84rger,x"}));
+  WriteFile(dir / "Hopwatch.LNK", DosLines({"QQ0AA,\xC3\x8FQ1AB,O\xFF,2401,9600"}));
+  WriteFile(dir / "leer.upd", "");
+  ASSERT_EQ(InDir(dir, "hopbuild", {"leer.upd"}).status, 0);
+  // The first line in UTF-8: the box-drawing characters and "\x84" (a with dots) of code page
+  // 437 as U+251C U+00C5 and U+251C U+00E4; the second stays code page 437.
+  const std::string stations =
+      DosLines({"QQ0AA    ,1,OK,2401,DI,FN,RM,         ,  1200,      ,      ,M\x81hlberg,",
+                "\xE2\x94\x9C\xC3\x85Q1AB   ,0,OK,2401,DI,FN,RM,         ,  1200,      ,      ,"
+                "\xE2\x94\x9C\xC3\xA4rger,x"});
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.STN"), stations);
+  const std::string links = DosLines({"QQ0AA    ,\xE2\x94\x9C\xC3\x85Q1AB   ,OK,2401,  9600"});
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.LNK"), links);
+  ASSERT_EQ(InDir(dir, "hopbuild", {"leer.upd"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.STN"), stations);
+  EXPECT_EQ(ReadFile(dir / "Hopwatch.LNK"), links);
+  // And the build sees the call in code page 437, as it was read at first.
+  ASSERT_EQ(InDir(dir, "hopbuild", {}).status, 0);
+  RunResult report = InDir(dir, "hopwatch", {"\xC3\x8FQ1AB"});
+  EXPECT_NE(report.out.find("\xC3\x8FQ1AB"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\xC3\x84rger"), std::string::npos) << report.out;
+}
+
 // A station list edited in UTF-8 beside lines in code page 437: the build takes both, and the
 // viewer shows the free texts of both alike.
 TEST(Utf8Lists, StationListWithUtf8AndCodePage437Lines) {

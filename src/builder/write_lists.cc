@@ -2,6 +2,7 @@
 
 #include "common/codes.h"
 #include "common/cp437.h"
+#include "common/utf8_line.h"
 
 namespace hop {
 namespace {
@@ -40,7 +41,7 @@ std::string StationListText(const BuilderTables& t) {
   for (int i = 1; i <= t.StationCount; ++i) {
     const StationRecord& r = t.stations[static_cast<size_t>(i)];
     if (r.Call.empty() || r.Call == "?") continue;
-    content += StationLine(r, t.texts[static_cast<size_t>(i)]) + "\r\n";
+    content += LineThatReadsBack(StationLine(r, t.texts[static_cast<size_t>(i)])) + "\r\n";
   }
   return content;
 }
@@ -51,10 +52,11 @@ std::string LinkListText(const BuilderTables& t) {
     const LinkRecord& link = t.links[static_cast<size_t>(i)];
     if (link.From <= 0 || link.From > t.StationCount || link.From >= link.To) continue;
     if (link.To > t.StationCount) continue;
-    content += t.stations[static_cast<size_t>(link.From)].Call + "," +
-               t.stations[static_cast<size_t>(link.To)].Call + ",";
-    AppendCode(content, StatusWritten(link.Status));
-    content += link.Stand + "," + RightAlignNumber(link.Baud, 6) + "\r\n";
+    std::string line = t.stations[static_cast<size_t>(link.From)].Call + "," +
+                       t.stations[static_cast<size_t>(link.To)].Call + ",";
+    AppendCode(line, StatusWritten(link.Status));
+    line += link.Stand + "," + RightAlignNumber(link.Baud, 6);
+    content += LineThatReadsBack(line) + "\r\n";
   }
   return content;
 }

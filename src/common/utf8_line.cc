@@ -113,6 +113,38 @@ void AppendUtf8(char32_t cp, std::string& out) {
   }
 }
 
+bool LooksLikeUtf8(std::string_view line) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
+  const unsigned char* end = p + line.size();
+  bool multiByte = false;
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    char32_t cp;
+    size_t n = DecodeCharacter(p, end, cp);
+    if (n == 0) return false;
+    multiByte = true;
+    p += n;
+  }
+  return multiByte;
+}
+
+std::string LineThatReadsBack(std::string cp437) {
+  if (!LooksLikeUtf8(cp437)) return cp437;
+  std::string utf8;
+  utf8.reserve(cp437.size() * 2);
+  for (char c : cp437) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      utf8 += c;  // control codes too stay bytes: their UTF-8 forms read back as "?"
+    else
+      AppendUtf8(Cp437CodePoint(b), utf8);
+  }
+  return utf8;
+}
+
 Utf8LineFacts ConvertUtf8Line(std::string& line, bool cut) {
   Utf8LineFacts facts;
   const unsigned char* begin = reinterpret_cast<const unsigned char*>(line.data());

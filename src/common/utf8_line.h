@@ -21,6 +21,15 @@ struct Utf8LineFacts {
 // dropped instead of making the line invalid.
 Utf8LineFacts ConvertUtf8Line(std::string& line, bool cut);
 
+// Whether ConvertUtf8Line takes these bytes for UTF-8: valid UTF-8 with a multi-byte character.
+bool LooksLikeUtf8(std::string_view line);
+
+// The bytes that a text file holds for a code page 437 line so that the reader gives back the
+// same characters: the line as it is, unless its bytes happen to look like UTF-8 (code page 437
+// box-drawing characters before letters with accents do), which the reader would convert into
+// other characters; such a line is given in UTF-8, which reads back as its own characters.
+std::string LineThatReadsBack(std::string cp437);
+
 // The Unicode code point of a code page 437 character; 0x00 to 0x7F stand for themselves.
 char32_t Cp437CodePoint(unsigned char c);
 

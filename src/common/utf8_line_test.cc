@@ -119,5 +119,28 @@ TEST(Cp437CodePointTest, AgreesWithIconvAndConvertsBack) {
   iconv_close(cd);
 }
 
+// Whatever code page 437 text a list writer writes, the reader gives back the same characters:
+// every pair and triple of characters of 0x80 and above beside ASCII and control codes, also
+// those whose bytes look like UTF-8 ("\xC3\x84" is a box-drawing character and a letter in code
+// page 437, a letter with a ring in UTF-8).
+TEST(LineThatReadsBackTest, EveryCodePage437LineReadsBackAsItsCharacters) {
+  auto check = [](const std::string& line) {
+    std::string written = LineThatReadsBack(line);
+    EXPECT_EQ(written == line, !LooksLikeUtf8(line)) << testing::PrintToString(line);
+    std::string read = written;
+    ConvertUtf8Line(read, false);
+    ASSERT_EQ(read, line) << testing::PrintToString(line);
+  };
+  for (int a = 0x80; a <= 0xFF; ++a)
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      check(std::string{'Q', static_cast<char>(a), static_cast<char>(b), '\x01', 'x'});
+      for (int c : {0x80, 0x9F, 0xBF})
+        check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+    }
+  EXPECT_EQ(LineThatReadsBack("\xC3\x84rger"), "\xE2\x94\x9C\xC3\xA4rger");
+  EXPECT_EQ(LineThatReadsBack("M\x81hlberg"), "M\x81hlberg");
+  EXPECT_EQ(LineThatReadsBack("plain"), "plain");
+}
+
 }  // namespace
 }  // namespace hop
