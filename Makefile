@@ -50,7 +50,7 @@ test-asan: sanitize
 # suite runs against it (test-release), and the Debian package is packed from the same tree
 # (package), so that what is tested is what is shipped, and CI builds it once. The flags are
 # given at every configure, so a tree set up with others is brought to them. Without -g: the
-# package's programs are stripped, and debug information makes the tests' build half as long again.
+# package's programs are stripped, and debug information makes the build half as long again.
 RELEASE_BUILD ?= build-release
 RELEASE_CONFIGURE = export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g; \
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
