@@ -472,7 +472,8 @@ TEST(HophostTimeouts, IdleTimeoutZeroSetsNoLimit) {
   usleep(1500000);
   EXPECT_LT(double(ProcCpuMs(h.host->pid()) - cpu) / double(NowMs() - start), 0.1);
   u.Send("X\r");
-  ASSERT_TRUE(u.ReadUntil("Echo X"));
+  // Up to the prompt that follows the answer: on a busy machine it may come in a read of its own.
+  ASSERT_TRUE(u.ReadUntil("Echo X\r\nQQ1ABC>"));
   EXPECT_EQ(u.got, std::string(kAsk) + kGreeting + "\r\nEcho X\r\nQQ1ABC>");
 }
 // Bytes the kernel holds in the send queue of the TCP connection from local port `from` to
