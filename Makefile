@@ -4,9 +4,10 @@ ASAN_BUILD ?= build-asan
 PREFIX ?= /usr/local
 # The machine is shared: at most 8 jobs unless asked for more.
 JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
-# Tests at once: most of them wait (on a timeout, a child program, a software TNC), so four to
-# a job, at most 16.
-TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 4 )); [ $$n -gt 16 ] && n=16; echo $$n)
+# Tests at once: most of them wait (on a timeout, a child program, a software TNC), so two to a
+# job, at most 16. (Four to a job was faster still on two idle cores, but on two cores that other
+# work also used, the software TNCs and the tests that time the host missed their marks.)
+TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 )); [ $$n -gt 16 ] && n=16; echo $$n)
 # A suite that finds no test has failed (a tree configured without them, say).
 CTEST = ctest --output-on-failure --no-tests=error -j $(TEST_JOBS)
 CMAKE_FLAGS ?=
