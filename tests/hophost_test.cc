@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -161,16 +162,20 @@ TEST(HophostUsers, ScriptedUserWhoHalfClosesStillGetsEveryAnswer) {
 TEST(HophostUsers, StdioUserGetsCp437AndCr) {
   TempDir dir;
   std::string sock = dir / "host.sock";
+  std::atomic<bool> hostEnded = false;
   std::thread extension([&] {
     WaitFor([&] { return FileExists(sock); });
     FakeExtension ext(sock, [](const EntryFrame& e) -> FakeExtension::Reply {
       if (e.Slot == 1) return {{Text("\r\x84\r"), Text("%c de %y >", 1)}, 0};
       return {{Text("\r73\r")}, 1};
     });
-    WaitFor([&] { return ext.entries().size() >= 2; });
+    // It stays until the host has ended: an entry is noted before its reply is written, so
+    // leaving at the second entry could cut the last reply short.
+    WaitFor([&] { return hostEnded.load(); }, 20000);
   });
   RunResult r = test::Run(Binary("hophost"), {"--stdio", "qq1abc", "--wait", "10"}, dir.path(),
                           {{"HOPHOST", sock}}, "Q\r");
+  hostEnded = true;
   extension.join();
   EXPECT_EQ(r.status, 0);
   // The user's first line was read before the extension registered: it waits its turn.
