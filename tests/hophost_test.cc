@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -801,7 +802,7 @@ TEST(HophostSocket, SquattedSocketDirectoryIsRefusedByBothPrograms) {
       {"another user's directory",
        [](const std::string& p, const std::string&) {
          mkdir(p.c_str(), 0700);
-         chown(p.c_str(), 65534, 65534);
+         ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
        },
        " belongs to user 65534, not to user 0"},
       {"a directory everybody may write to",
@@ -813,7 +814,7 @@ TEST(HophostSocket, SquattedSocketDirectoryIsRefusedByBothPrograms) {
       {"a symbolic link to a private directory",
        [](const std::string& p, const std::string& tmp) {
          mkdir((tmp + "/elsewhere").c_str(), 0700);
-         symlink((tmp + "/elsewhere").c_str(), p.c_str());
+         ASSERT_EQ(symlink((tmp + "/elsewhere").c_str(), p.c_str()), 0);
        },
        " is not a directory"},
   };

@@ -274,7 +274,9 @@ class FakeExtension {
   using Script = std::function<Reply(const EntryFrame&)>;
 
   FakeExtension(const std::string& socketPath, Script script) : script_(std::move(script)) {
-    fd_ = ConnectHostSocket(socketPath);
+    // The socket's file is there from the host's bind on, a moment before it listens: on a busy
+    // machine a connection can come in between and be refused, so it is tried again.
+    WaitFor([&] { return (fd_ = ConnectHostSocket(socketPath)) >= 0; });
     if (fd_ < 0) return;
     RegistrationRecord rec{0x1234, {FarAddress(0x1234, 0x10), FarAddress(0x1234, 0x20), 0, 0}};
     for (uint16_t ax : {kInstallCheck, kHostCallDF02, kRegister, kHostCallDF01, kHostCallDF05}) {
