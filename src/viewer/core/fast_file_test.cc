@@ -349,7 +349,7 @@ TEST(LoadFastFile, TheReportForTheLogNamesTheFileAndTheReason) {
        [&](const std::string& d) {
          mkdir((d + "/locked").c_str(), 0755);
          rename((d + fst).c_str(), (d + "/locked/Hopwatch.FST").c_str());
-         symlink("locked/Hopwatch.FST", (d + fst).c_str());
+         ASSERT_EQ(symlink("locked/Hopwatch.FST", (d + fst).c_str()), 0);
        },
        "load error 1: Hopwatch.FST not found: DIR/Hopwatch.FST: Permission denied", 1 << 30,
        "locked"},
