@@ -71,19 +71,6 @@ std::string StoreLogText(const std::string& path, const StoreError& e) {
   return "database " + path + ": " + what + " (" + e.detail + ")";
 }
 
-const char* SignalName(int sig) {
-  switch (sig) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "a signal";
-  }
-}
-
 int TakeSignal(int fd) {
   signalfd_siginfo info{};
   if (read(fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/signal_fd.h"
 #include "heard/heard_options.h"
 #include "heard/heard_run.h"
 #include "heard/heard_store.h"
@@ -27,8 +28,6 @@ std::string StoreLogText(const std::string& path, const StoreError& error);
 // "03.01.2027 12:00", local time.
 std::string LocalMinuteText(int64_t when);
 
-// "SIGTERM", "SIGINT", "SIGHUP" (the signals that end hopheard).
-const char* SignalName(int sig);
 // The signal waiting on a descriptor of OpenSignalFd (hophost's), or 0.
 int TakeSignal(int fd);
 

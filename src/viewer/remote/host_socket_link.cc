@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "common/host_socket.h"
+#include "common/signal_fd.h"
 
 namespace hop {
 
@@ -43,16 +44,7 @@ std::string AwaitHostOrSignal(int hostFd, int stopFd) {
   if ((p[1].revents & POLLIN) == 0) return {};
   signalfd_siginfo info{};
   if (read(stopFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return "a signal";
-  switch (info.ssi_signo) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal " + std::to_string(info.ssi_signo);
-  }
+  return SignalName(static_cast<int>(info.ssi_signo));
 }
 
 }  // namespace
