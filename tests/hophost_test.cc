@@ -10,6 +10,7 @@
 #include <set>
 
 #include "host_harness.h"
+#include "util/strace.h"
 
 namespace hop::test {
 namespace {
@@ -762,6 +763,27 @@ struct FakeTmp {
 
 // Without HOPHOST and XDG_RUNTIME_DIR the socket lives in /tmp/hophost-<uid>/, a directory that
 // hophost makes with mode 0700; the viewer finds the host there.
+// The socket file appears only once the host listens on it: a viewer that finds the file can
+// register at once. (It was bound under its name, and a viewer that came between the bind and
+// the listen was refused: a start script's viewer, or a test's extension, found no host.) The
+// host's listen is held up under strace to widen that moment.
+TEST(HophostSocket, TheSocketFileIsThereOnlyOnceTheHostListens) {
+  std::string why;
+  if (!CanTrace(why)) GTEST_SKIP() << why;
+  TempDir dir;
+  const std::string sock = dir / "host.sock";
+  Process host(StracePath(),
+               {"-f", "-o", "/dev/null", "-e", "trace=listen", "-e",
+                "inject=listen:delay_enter=400000:when=1", Binary("hophost"), "--socket", sock,
+                "--port", "0"},
+               {}, dir / "host.log");
+  ASSERT_TRUE(WaitFor([&] { return access(sock.c_str(), F_OK) == 0; }, 10000))
+      << ReadFile(dir / "host.log");
+  int fd = ConnectHostSocket(sock);
+  EXPECT_GE(fd, 0) << std::strerror(errno);
+  if (fd >= 0) close(fd);
+}
+
 TEST(HophostSocket, DefaultSocketLivesInAPrivateDirectory) {
   if (geteuid() != 0 || !FileExists(kUnshare)) GTEST_SKIP() << "needs root for a /tmp of its own";
   FakeTmp t;

@@ -57,8 +57,13 @@ ListeningSocket ListenExtensionSocket(const std::string& path) {
       return s;
     }
   }
+  // Bound and listening under a name of its own first, then renamed into place: a viewer that
+  // finds the socket file can connect at once (between a bind and a listen it would be refused).
+  std::string bound = path + ".new-" + std::to_string(getpid());
+  if (bound.size() >= sizeof addr.sun_path) bound = path;  // no room: bound in place, as before
+  unlink(bound.c_str());
   addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.data(), path.size());
+  std::memcpy(addr.sun_path, bound.data(), bound.size());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     s.error = std::string("socket: ") + std::strerror(errno);
@@ -69,9 +74,10 @@ ListeningSocket ListenExtensionSocket(const std::string& path) {
   int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   int bindErr = errno;
   umask(old);
-  if (rc != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0 ||
-      stat(path.c_str(), &st) != 0) {
+  if (rc != 0 || chmod(bound.c_str(), 0600) != 0 || listen(fd, 8) != 0 ||
+      (bound != path && rename(bound.c_str(), path.c_str()) != 0) || stat(path.c_str(), &st) != 0) {
     s.error = path + ": " + std::strerror(rc != 0 ? bindErr : errno);
+    if (rc == 0 && bound != path) unlink(bound.c_str());
     close(fd);
     return s;
   }

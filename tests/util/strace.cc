@@ -6,7 +6,6 @@
 #include <sstream>
 
 namespace hop::test {
-namespace {
 
 std::string StracePath() {
   const char* path = std::getenv("PATH");
@@ -18,8 +17,6 @@ std::string StracePath() {
   }
   return "";
 }
-
-}  // namespace
 
 bool CanTrace(std::string& why) {
   const std::string strace = StracePath();

@@ -11,6 +11,8 @@ namespace hop::test {
 // True when strace is installed and may trace here (ptrace may be forbidden, as in some
 // containers); else `why` says what is missing, for the skip message.
 bool CanTrace(std::string& why);
+// strace's path on PATH, or empty.
+std::string StracePath();
 
 struct TracedRun {
   RunResult run;      // the program's output and status (128 + signal when killed)
