@@ -1,9 +1,8 @@
 #include "heard/heard_compare.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
+#include <tuple>
 
 #include "common/console.h"
 #include "common/program_exit.h"
@@ -13,38 +12,30 @@ namespace hop {
 
 namespace {
 
-std::string PairKey(std::string_view a, std::string_view b) {
-  std::string key;
-  key.reserve(a.size() + b.size() + 1);
-  key.append(a).append(1, ' ').append(b);
-  return key;
-}
-
-// A set of pair keys that a pair of views can be looked up in without a string of its own.
-// FNV-1a: keys of a dozen bytes, looked up for every row of a large database.
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view key) const {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h);
+// Whether a call sent NODES itself: of the listed calls by their index, of others (which no listed
+// connection names, as its ends are listed) by a search of the heard ones.
+class Broadcasters {
+ public:
+  Broadcasters(const ListedLookup& listed, const std::vector<HeardStation>& heard)
+      : listed_(listed), heard_(heard), byIndex_(listed.network().calls.size(), false) {
+    for (const HeardStation& h : heard) {
+      int at = listed.Call(h.call);
+      if (at >= 0 && h.lastNodes) byIndex_[static_cast<size_t>(at)] = true;
+    }
   }
+  bool operator()(const std::string& call) const {
+    int at = listed_.Call(call);
+    if (at >= 0) return byIndex_[static_cast<size_t>(at)];
+    for (const HeardStation& h : heard_)
+      if (h.call == call) return h.lastNodes.has_value();
+    return false;
+  }
+
+ private:
+  const ListedLookup& listed_;
+  const std::vector<HeardStation>& heard_;
+  std::vector<bool> byIndex_;
 };
-using PairSet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
-
-// PairKey(a, b) in `key`, for a lookup; empty for calls longer than any call stored.
-std::string_view PairView(char (&key)[32], std::string_view a, std::string_view b) {
-  if (a.size() + b.size() + 1 > sizeof key) return {};
-  a.copy(key, a.size());
-  key[a.size()] = ' ';
-  b.copy(key + a.size() + 1, b.size());
-  return std::string_view(key, a.size() + b.size() + 1);
-}
-
-bool HasPair(const PairSet& set, std::string_view a, std::string_view b) {
-  char key[32];
-  return set.find(PairView(key, a, b)) != set.end();
-}
 
 }  // namespace
 
@@ -55,6 +46,12 @@ int HeardComparison::NewNodes() const {
 
 HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, int64_t now,
                              int days) {
+  return CompareHeard(ListedLookup(lists), std::move(heard), now, days);
+}
+
+HeardComparison CompareHeard(const ListedLookup& listed, HeardDatabase heard, int64_t now,
+                             int days) {
+  const ListedNetwork& lists = listed.network();
   HeardComparison c;
   c.now = now;
   c.days = days;
@@ -73,32 +70,24 @@ HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, in
   c.olderLinks = static_cast<int>(heard.droppedLinks);
   c.olderCalls = static_cast<int>(heard.droppedStations);
 
-  std::unordered_map<std::string_view, const HeardStation*> stationOf;
-  for (const HeardStation& h : heard.stations) stationOf[h.call] = &h;
-  auto broadcasts = [&](const std::string& call) {
-    auto it = stationOf.find(call);
-    return it != stationOf.end() && it->second->lastNodes.has_value();
-  };
+  Broadcasters broadcasts(listed, heard.stations);
   // Each heard link is a listed one, or new within the period, or older and only counted.
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> listedAt;
-  for (size_t i = 0; i < lists.connections.size(); ++i)
-    listedAt.emplace(PairKey(lists.connections[i].callA, lists.connections[i].callB), i);
   std::vector<HeardLink*> heardOf(lists.connections.size(), nullptr);
   std::vector<HeardLink*> fresh;
-  std::unordered_set<std::string_view> freshEnds;
+  std::vector<std::string_view> freshEnds;
   for (HeardLink& l : heard.links) {
-    char key[32];
-    auto it = listedAt.find(PairView(key, l.callA, l.callB));
-    if (it != listedAt.end()) {
-      heardOf[it->second] = &l;
+    int at = listed.Connection(l.callA, l.callB);
+    if (at >= 0) {
+      heardOf[static_cast<size_t>(at)] = &l;
     } else if (l.lastHeard >= c.since) {
       fresh.push_back(&l);
-      freshEnds.insert(l.callA);
-      freshEnds.insert(l.callB);
+      freshEnds.push_back(l.callA);
+      freshEnds.push_back(l.callB);
     } else {
       ++c.olderLinks;
     }
   }
+  std::sort(freshEnds.begin(), freshEnds.end());
   for (size_t i = 0; i < lists.connections.size(); ++i) {
     const ListedConnection& l = lists.connections[i];
     const HeardLink* h = heardOf[i];
@@ -113,25 +102,26 @@ HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, in
   std::sort(fresh.begin(), fresh.end(), [](const HeardLink* x, const HeardLink* y) {
     return std::tie(x->callA, x->callB) < std::tie(y->callA, y->callB);
   });
-  std::vector<UnlistedCall> calls;
+  std::vector<HeardStation*> unlisted;
   for (HeardStation& h : heard.stations) {
-    if (lists.Lists(h.call)) continue;
-    if (h.lastHeard < c.since) {
+    if (listed.Call(h.call) >= 0) continue;
+    if (h.lastHeard < c.since)
       ++c.olderCalls;
-      continue;
-    }
-    bool node = h.lastNodes.has_value() || h.alias.has_value() || h.frames == 0 ||
-                freshEnds.count(h.call) > 0;
-    std::vector<std::string> same = lists.SameBaseCall(h.call);
-    calls.push_back({std::move(h), node, std::move(same)});
+    else
+      unlisted.push_back(&h);
   }
-  std::sort(calls.begin(), calls.end(), [](const UnlistedCall& x, const UnlistedCall& y) {
-    return x.heard.call < y.heard.call;
-  });
-  c.newCalls = std::move(calls);
+  std::sort(unlisted.begin(), unlisted.end(),
+            [](const HeardStation* x, const HeardStation* y) { return x->call < y->call; });
+  c.newCalls.reserve(unlisted.size());
+  for (HeardStation* h : unlisted) {
+    bool node = h->lastNodes.has_value() || h->alias.has_value() || h->frames == 0 ||
+                std::binary_search(freshEnds.begin(), freshEnds.end(), h->call);
+    std::vector<std::string> same = lists.SameBaseCall(h->call);
+    c.newCalls.push_back({std::move(*h), node, std::move(same)});
+  }
   c.newLinks.reserve(fresh.size());
   for (HeardLink* l : fresh) {
-    bool aListed = lists.Lists(l->callA), bListed = lists.Lists(l->callB);
+    bool aListed = listed.Call(l->callA) >= 0, bListed = listed.Call(l->callB) >= 0;
     c.newLinks.push_back({std::move(*l), aListed, bListed});
   }
   return c;
@@ -143,29 +133,21 @@ HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPa
   std::string database = local.ToCp437(dbPath);
   HeardDatabase heard;
   ListedNetwork lists;
+  std::optional<ListedLookup> listed;
   try {
     lists = ReadListedNetwork(files);
+    listed.emplace(lists);
     // Of the database only what the comparison names: listed calls and links, and what was heard
     // within the period; the rest is counted.
-    const int64_t since = now - static_cast<int64_t>(days) * kSecondsPerDay;
-    PairSet listedPairs;
-    for (const ListedConnection& l : lists.connections)
-      listedPairs.insert(PairKey(l.callA, l.callB));
-    HeardKeep keep;
-    keep.station = [&](std::string_view call, int64_t last) {
-      return last >= since || lists.Lists(call);
-    };
-    keep.link = [&](std::string_view a, std::string_view b, int64_t last) {
-      return last >= since || HasPair(listedPairs, a, b);
-    };
-    heard = ReadHeardDatabase(dbPath, database, keep);
+    heard = ReadHeardDatabase(dbPath, database,
+                              {&*listed, now - static_cast<int64_t>(days) * kSecondsPerDay});
   } catch (RuntimeError&) {
     throw;
   } catch (ProgramExit& e) {
     if (!e.message.empty()) e.message = std::string(program) + ": " + e.message;
     throw;
   }
-  HeardComparison c = CompareHeard(lists, std::move(heard), now, days);
+  HeardComparison c = CompareHeard(*listed, std::move(heard), now, days);
   c.sources.database = database;
   c.sources.stationList = local.ToCp437(files.StationFileName);
   c.sources.linkList = local.ToCp437(files.LinkFileName);

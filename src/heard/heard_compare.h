@@ -66,6 +66,8 @@ struct HeardComparison {
 // equal (an SSID is part of the call: "QQ1ABC-1" is not "QQ1ABC").
 HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, int64_t now,
                              int days);
+HeardComparison CompareHeard(const ListedLookup& listed, HeardDatabase heard, int64_t now,
+                             int days);
 
 // Reads the database at dbPath and the lists of the data directory and compares them, with the
 // names of the sources set for the headings (in code page 437). A database or list that cannot

@@ -32,7 +32,61 @@ int CountOf(const std::string& text, std::string_view what) {
   return n;
 }
 
+// FNV-1a over the bytes of each text and a 0 after each: calls hold no 0.
+uint64_t Hash(std::string_view a, std::string_view b = {}) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : a) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  h *= 1099511628211ull;
+  for (char c : b) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+// A table of at least twice as many slots as entries, a power of two.
+std::vector<int32_t> Slots(size_t entries) {
+  size_t size = 16;
+  while (size < 2 * entries) size *= 2;
+  return std::vector<int32_t>(size, -1);
+}
+
+// The slot of the entry whose hash is h and for which same(index) holds, or the free slot where
+// it would go.
+template <typename Same>
+size_t Probe(const std::vector<int32_t>& slots, uint64_t h, Same same) {
+  size_t mask = slots.size() - 1;
+  size_t at = static_cast<size_t>(h) & mask;
+  while (slots[at] >= 0 && !same(slots[at])) at = (at + 1) & mask;
+  return at;
+}
+
 }  // namespace
+
+ListedLookup::ListedLookup(const ListedNetwork& network)
+    : network_(network),
+      calls_(Slots(network.calls.size())),
+      connections_(Slots(network.connections.size())) {
+  for (size_t i = 0; i < network.calls.size(); ++i) {
+    const std::string& call = network.calls[i];
+    calls_[Probe(calls_, Hash(call), [&](int32_t j) { return network.calls[j] == call; })] =
+        static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < network.connections.size(); ++i) {
+    const ListedConnection& c = network.connections[i];
+    connections_[Probe(connections_, Hash(c.callA, c.callB), [&](int32_t j) {
+      return network.connections[j].callA == c.callA && network.connections[j].callB == c.callB;
+    })] = static_cast<int32_t>(i);
+  }
+}
+
+int ListedLookup::Call(std::string_view call) const {
+  return calls_[Probe(calls_, Hash(call), [&](int32_t j) { return network_.calls[j] == call; })];
+}
+
+int ListedLookup::Connection(std::string_view callA, std::string_view callB) const {
+  return connections_[Probe(connections_, Hash(callA, callB), [&](int32_t j) {
+    const ListedConnection& c = network_.connections[j];
+    return c.callA == callA && c.callB == callB;
+  })];
+}
 
 std::string BaseCall(const std::string& call) { return call.substr(0, call.find('-')); }
 

@@ -33,6 +33,22 @@ struct ListedNetwork {
   std::vector<std::string> SameBaseCall(const std::string& call) const;
 };
 
+// The calls and connections of a network found at once (hashed), for what is looked up once per
+// row of a large database. The network must outlive it.
+class ListedLookup {
+ public:
+  explicit ListedLookup(const ListedNetwork& network);
+  const ListedNetwork& network() const { return network_; }
+  // The index in network().calls, or -1 when the call is not listed.
+  int Call(std::string_view call) const;
+  // The index in network().connections of the connection callA - callB (in byte order), or -1.
+  int Connection(std::string_view callA, std::string_view callB) const;
+
+ private:
+  const ListedNetwork& network_;
+  std::vector<int32_t> calls_, connections_;  // open addressing: indexes, -1 for a free slot
+};
+
 // Reads files.StationFileName and files.LinkFileName. A list that cannot be read throws the
 // builder's ProgramExit ("Runtime error N ..."); a station line with a single comma, which stops
 // a build, throws ProgramExit with the build's status and a message ("NAME hat eine Zeile ...").

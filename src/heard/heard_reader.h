@@ -3,13 +3,13 @@
 // the database however much the writer adds meanwhile.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/data_dir.h"
+#include "heard/heard_lists.h"
 
 namespace hop {
 
@@ -46,13 +46,18 @@ struct HeardDatabase {
   std::optional<int64_t> firstHeard, lastHeard;
   // Rows that HeardKeep left out: only counted.
   int64_t droppedStations = 0, droppedLinks = 0;
+  // Whether the links that were left out were counted through the indexes (else row by row:
+  // a database without them, or with a row that link_odd holds).
+  bool countedByIndex = false;
 };
 
-// Which rows a reader needs; the others are counted and not copied (a database collected over
-// months holds many more than a report names). Empty functions keep every row.
+// Which rows a reader needs: the listed calls and connections whenever they were heard, the
+// others when heard at or after `since`; the rest are counted and not copied (a database
+// collected over months holds many more than a report names). Without a lookup every row is
+// kept.
 struct HeardKeep {
-  std::function<bool(std::string_view call, int64_t lastHeard)> station;
-  std::function<bool(std::string_view callA, std::string_view callB, int64_t lastHeard)> link;
+  const ListedLookup* listed = nullptr;
+  int64_t since = 0;
 };
 
 // The database's place when --db does not name one: hopheard.db in the data directory.
