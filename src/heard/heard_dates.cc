@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace hop {
 
@@ -29,7 +30,95 @@ int MonthNumber(std::string_view stand) {
   return year * 12 + mm - 1;
 }
 
+// Days since 1970-01-01 of a date of the Gregorian calendar, and back (H. Hinnant's
+// algorithms, exact for every date).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+  int64_t year;
+  int month, day;
+};
+Civil CivilFromDays(int64_t z) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The local time minus the UTC time at t as localtime_r breaks it down, or nothing where it
+// cannot, or for a year that is not of four digits.
+std::optional<int64_t> OffsetAt(int64_t t) {
+  time_t tt = static_cast<time_t>(t);
+  struct tm local {};
+  if (localtime_r(&tt, &local) == nullptr) return std::nullopt;
+  int64_t year = int64_t{local.tm_year} + 1900;
+  if (year < 1000 || year > 9999) return std::nullopt;
+  int64_t civil = DaysFromCivil(year, local.tm_mon + 1, local.tm_mday) * kSecondsPerDay +
+                  local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return civil - t;
+}
+
+void AppendTwo(int n, std::string& out) {
+  out += static_cast<char>('0' + n / 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
 }  // namespace
+
+const LocalDays::Day& LocalDays::DayOf(int64_t number) {
+  Day& d = days_[static_cast<size_t>(number & (static_cast<int64_t>(days_.size()) - 1))];
+  if (d.number == number) return d;
+  d.number = number;
+  // Changes of the offset (summer time) are hours apart, never two in one day; a zone that
+  // counts leap seconds has offsets of odd seconds, and its days are asked time by time.
+  int64_t first = number * kSecondsPerDay, last = first + kSecondsPerDay - 1;
+  std::optional<int64_t> at = OffsetAt(first), end = OffsetAt(last);
+  d.even = at && end && *at == *end && *at % 60 == 0;
+  d.offset = at.value_or(0);
+  return d;
+}
+
+void LocalDays::Append(int64_t unixSeconds, bool withTime, std::string& out) {
+  // Years 1 to 9999 (UTC) only: no sum below can overflow, and only years of four digits are
+  // ever taken from here.
+  constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
+  const Day* d = unixSeconds >= kFirst && unixSeconds <= kLast
+                     ? &DayOf(FloorDiv(unixSeconds, kSecondsPerDay))
+                     : nullptr;
+  if (d == nullptr || !d->even) {
+    out += withTime ? DayTimeText(unixSeconds) : DayText(unixSeconds);
+    return;
+  }
+  int64_t local = unixSeconds + d->offset;
+  int64_t day = FloorDiv(local, kSecondsPerDay);
+  int64_t second = local - day * kSecondsPerDay;
+  Civil c = CivilFromDays(day);
+  AppendTwo(c.day, out);
+  out += '.';
+  AppendTwo(c.month, out);
+  out += '.';
+  AppendTwo(static_cast<int>(c.year / 100), out);
+  AppendTwo(static_cast<int>(c.year % 100), out);
+  if (!withTime) return;
+  out += ' ';
+  AppendTwo(static_cast<int>(second / 3600), out);
+  out += ':';
+  AppendTwo(static_cast<int>(second / 60 % 60), out);
+}
 
 std::string DayText(int64_t unixSeconds) { return Formatted(unixSeconds, "%d.%m.%Y"); }
 std::string DayTimeText(int64_t unixSeconds) { return Formatted(unixSeconds, "%d.%m.%Y %H:%M"); }
