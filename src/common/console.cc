@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/program_exit.h"
@@ -141,6 +144,8 @@ ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
   }
   for (int c = 0; c < 256; ++c)
     tables->same[c] = tables->text[c].size() == 1 && tables->text[c][0] == static_cast<char>(c);
+  tables->asciiSame = std::all_of(tables->same.begin(), tables->same.begin() + 128,
+                                  [](bool same) { return same; });
   result.tables_ = std::move(tables);
   return result;
 }
@@ -181,6 +186,13 @@ void ConsoleCharset::AppendFromCp437(std::string_view text, std::string& out) co
   size_t at = 0;
   while (at < text.size()) {
     size_t run = at;
+    if (t.asciiSame) {
+      // Eight bytes at a time while none has its high bit set.
+      for (uint64_t w; run + 8 <= text.size(); run += 8) {
+        std::memcpy(&w, text.data() + run, 8);
+        if (w & 0x8080808080808080ull) break;
+      }
+    }
     while (run < text.size() && t.same[static_cast<unsigned char>(text[run])]) ++run;
     out.append(text.data() + at, run - at);
     if (run < text.size()) out += t.text[static_cast<unsigned char>(text[run++])];

@@ -46,6 +46,7 @@ class ConsoleCharset {
     std::array<std::string, 256> text;       // code page 437 byte to this charset
     std::array<char32_t, 256> codePoints{};  // code page 437 byte to its code point
     std::array<bool, 256> same{};            // the byte is itself in this charset (text[c] == c)
+    bool asciiSame = false;                  // so are all of 0 to 127
   };
   bool raw_ = false;
   bool utf8_ = false;  // UTF-8: converted here, without iconv

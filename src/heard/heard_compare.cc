@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 
 #include "common/console.h"
 #include "common/program_exit.h"
@@ -73,21 +74,24 @@ HeardComparison CompareHeard(const ListedLookup& listed, HeardDatabase heard, in
   Broadcasters broadcasts(listed, heard.stations);
   // Each heard link is a listed one, or new within the period, or older and only counted.
   std::vector<HeardLink*> heardOf(lists.connections.size(), nullptr);
+  // Room for them all at once: what is not filled is never touched.
+  c.confirmed.reserve(lists.connections.size());
+  c.quiet.reserve(lists.connections.size());
+  c.unjudged.reserve(lists.connections.size());
   std::vector<HeardLink*> fresh;
-  std::vector<std::string_view> freshEnds;
+  std::unordered_set<std::string_view> freshEnds;
   for (HeardLink& l : heard.links) {
     int at = listed.Connection(l.callA, l.callB);
     if (at >= 0) {
       heardOf[static_cast<size_t>(at)] = &l;
     } else if (l.lastHeard >= c.since) {
       fresh.push_back(&l);
-      freshEnds.push_back(l.callA);
-      freshEnds.push_back(l.callB);
+      freshEnds.insert(l.callA);
+      freshEnds.insert(l.callB);
     } else {
       ++c.olderLinks;
     }
   }
-  std::sort(freshEnds.begin(), freshEnds.end());
   for (size_t i = 0; i < lists.connections.size(); ++i) {
     const ListedConnection& l = lists.connections[i];
     const HeardLink* h = heardOf[i];
@@ -115,7 +119,7 @@ HeardComparison CompareHeard(const ListedLookup& listed, HeardDatabase heard, in
   c.newCalls.reserve(unlisted.size());
   for (HeardStation* h : unlisted) {
     bool node = h->lastNodes.has_value() || h->alias.has_value() || h->frames == 0 ||
-                std::binary_search(freshEnds.begin(), freshEnds.end(), h->call);
+                freshEnds.count(h->call) > 0;
     std::vector<std::string> same = lists.SameBaseCall(h->call);
     c.newCalls.push_back({std::move(*h), node, std::move(same)});
   }

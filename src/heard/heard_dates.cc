@@ -72,10 +72,7 @@ std::optional<int64_t> OffsetAt(int64_t t) {
   return civil - t;
 }
 
-void AppendTwo(int n, std::string& out) {
-  out += static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
-}
+char Digit(int n) { return static_cast<char>('0' + n); }
 
 }  // namespace
 
@@ -105,19 +102,16 @@ void LocalDays::Append(int64_t unixSeconds, bool withTime, std::string& out) {
   }
   int64_t local = unixSeconds + d->offset;
   int64_t day = FloorDiv(local, kSecondsPerDay);
-  int64_t second = local - day * kSecondsPerDay;
+  int second = static_cast<int>(local - day * kSecondsPerDay);
   Civil c = CivilFromDays(day);
-  AppendTwo(c.day, out);
-  out += '.';
-  AppendTwo(c.month, out);
-  out += '.';
-  AppendTwo(static_cast<int>(c.year / 100), out);
-  AppendTwo(static_cast<int>(c.year % 100), out);
-  if (!withTime) return;
-  out += ' ';
-  AppendTwo(static_cast<int>(second / 3600), out);
-  out += ':';
-  AppendTwo(static_cast<int>(second / 60 % 60), out);
+  int year = static_cast<int>(c.year);
+  char text[16] = {Digit(c.day / 10),    Digit(c.day % 10),     '.',
+                   Digit(c.month / 10),  Digit(c.month % 10),   '.',
+                   Digit(year / 1000),   Digit(year / 100 % 10), Digit(year / 10 % 10),
+                   Digit(year % 10),     ' ',
+                   Digit(second / 36000), Digit(second / 3600 % 10), ':',
+                   Digit(second / 600 % 6), Digit(second / 60 % 10)};
+  out.append(text, withTime ? 16 : 10);
 }
 
 std::string DayText(int64_t unixSeconds) { return Formatted(unixSeconds, "%d.%m.%Y"); }

@@ -1,7 +1,6 @@
 #include "heard/heard_lists.h"
 
 #include <algorithm>
-#include <map>
 
 #include "builder/builder_tables.h"
 #include "builder/read_link_list.h"
@@ -15,15 +14,24 @@ namespace hop {
 
 namespace {
 
-std::string Trimmed(std::string_view call) {
+std::string_view Trimmed(std::string_view call) {
   size_t end = call.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(call.substr(0, end + 1));
+  return end == std::string_view::npos ? std::string_view() : call.substr(0, end + 1);
 }
 
 // FindStation in the station table of either form: the halving search of both programs.
 long Find(const BuilderTables& t, std::string_view call) {
   return FindStationIn(t.StationCount, call,
                        [&](long i) { return StationCall(t, static_cast<int>(i)); });
+}
+
+// The first 8 bytes of a text as a number, filled with zero bytes: two texts whose numbers
+// differ are in the order of their numbers.
+uint64_t SortKey(std::string_view text) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return key;
 }
 
 int CountOf(const std::string& text, std::string_view what) {
@@ -124,30 +132,55 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   }
   n.entries = t.StationCount;
   n.orderWarnings = CountOf(messages.data, "Warnung: Station ");
+  n.calls.reserve(static_cast<size_t>(t.StationCount));
   for (int i = 1; i <= t.StationCount; ++i) {
     std::string_view call = StationCall(t, i);
     if (i > 1 && call == StationCall(t, i - 1)) continue;
     if (Find(t, call) == 0) continue;  // the build's lookup misses it
-    std::string c = Trimmed(call);
-    if (!c.empty()) n.calls.push_back(std::move(c));
+    std::string_view c = Trimmed(call);
+    if (!c.empty()) n.calls.emplace_back(c);
   }
-  std::sort(n.calls.begin(), n.calls.end());
+  // A list in order gives them in order already.
+  if (!std::is_sorted(n.calls.begin(), n.calls.end())) std::sort(n.calls.begin(), n.calls.end());
   n.calls.erase(std::unique(n.calls.begin(), n.calls.end()), n.calls.end());
 
   SwitchToLinkTable(t);
   ReadLinkList(t);
-  std::map<std::pair<std::string, std::string>, ListedConnection> byPair;
   // ReadLinkList stores every connection as two adjacent records, the direction written first.
+  // Of the lines that name one pair, the last one counts.
+  struct Line {
+    uint64_t keyA, keyB;  // the first 8 bytes of each call: most comparisons end there
+    std::string_view a, b;
+    int at;  // the first of its two records
+    bool reversed;
+    bool operator<(const Line& o) const {
+      if (keyA != o.keyA) return keyA < o.keyA;
+      if (int c = a.compare(o.a)) return c < 0;
+      if (keyB != o.keyB) return keyB < o.keyB;
+      if (int c = b.compare(o.b)) return c < 0;
+      return at < o.at;
+    }
+  };
+  std::vector<Line> lines;
+  lines.reserve(static_cast<size_t>(t.LinkCount / 2));
   for (int i = 1; i + 1 <= t.LinkCount; i += 2) {
     const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)]));
     if (l.From == l.To) continue;  // a link to itself is never heard, nor written back
-    std::string a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
+    std::string_view a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
     bool reversed = b < a;
     if (reversed) std::swap(a, b);
-    ListedConnection c{a, b, l.Status, l.Stand, l.Baud, reversed};
-    byPair[{a, b}] = std::move(c);
+    lines.push_back({SortKey(a), SortKey(b), a, b, i, reversed});
   }
-  for (auto& [pair, c] : byPair) n.connections.push_back(std::move(c));
+  std::sort(lines.begin(), lines.end());
+  n.connections.reserve(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
+    if (k + 1 < lines.size() && lines[k + 1].a == line.a && lines[k + 1].b == line.b) continue;
+    const LinkRecord l =
+        DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(line.at)]));
+    n.connections.push_back(
+        {std::string(line.a), std::string(line.b), l.Status, l.Stand, l.Baud, line.reversed});
+  }
   return n;
 }
 

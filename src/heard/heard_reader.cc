@@ -157,11 +157,18 @@ class Reader {
       "hop_link(call_a, call_b, first_heard, last_heard, "
       "quality, reporter)";
 
-  void ReadStations() { Number(Query(kStationRows).get()); }
+  // Room for every row at once (counting the rows of a table takes a look at its pages only):
+  // what is not filled is never touched, and nothing is moved as the rows come.
+  void ReadStations() {
+    d_.stations.reserve(static_cast<size_t>(Number(Query("SELECT count(*) FROM station").get())));
+    Number(Query(kStationRows).get());
+  }
 
   // Row by row, or, where the indexes serve: the rows heard within the period from link_heard,
   // the listed links not among them by their key, and of all others only their number.
   void ReadLinks() {
+    linkCount_ = Number(Query("SELECT count(*) FROM link").get());
+    d_.links.reserve(static_cast<size_t>(linkCount_));
     if (keep_.listed != nullptr && ReadLinksByIndex()) return;
     Number(Query(std::string("SELECT count(*) FROM link WHERE ") + kLinkRow).get());
   }
@@ -179,7 +186,6 @@ class Reader {
     if (!odd || !recent || Number(odd.get()) != 0) return false;
     // Every row is a link as stored: those not handed to hop_link are counted and left out, as
     // hop_link would do with them (unlisted, and heard before the period).
-    int64_t all = Number(Query("SELECT count(*) FROM link").get());
     seen_.assign(keep_.listed->network().connections.size(), false);
     sqlite3_bind_int64(recent.get(), 1, keep_.since);
     Number(recent.get());
@@ -192,7 +198,7 @@ class Reader {
       BindText(byKey.get(), 2, listed[i].callB);
       Number(byKey.get());
     }
-    int64_t others = all - linkRowsSeen_;
+    int64_t others = linkCount_ - linkRowsSeen_;
     d_.linkRows += others;
     d_.droppedLinks += others;
     d_.countedByIndex = true;
@@ -300,6 +306,7 @@ class Reader {
   std::string path_, name_;
   const HeardKeep& keep_;
   HeardDatabase d_;
+  int64_t linkCount_ = 0;     // rows of the table link
   int64_t linkRowsSeen_ = 0;  // rows handed to hop_link
   std::vector<bool> seen_;    // the listed connections hop_link has had, when by index
   Db db_;
@@ -312,16 +319,17 @@ std::string DefaultHeardDbPath(const DataFiles& files) {
 }
 
 bool IsHeardCall(std::string_view call) {
-  size_t dash = call.find('-');
-  std::string_view base = call.substr(0, dash);
-  if (base.empty() || base.size() > 6) return false;
-  for (char c : base)
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  if (dash == std::string_view::npos) return true;
-  std::string_view ssid = call.substr(dash + 1);
-  if (ssid == "10" || ssid == "11" || ssid == "12" || ssid == "13" || ssid == "14" || ssid == "15")
-    return true;
-  return ssid.size() == 1 && ssid[0] >= '1' && ssid[0] <= '9';
+  // One pass, as it is asked for every row: 1 to 6 capitals or digits, then "-" and 1 to 9 or
+  // 10 to 15, or the end.
+  size_t n = call.size(), base = 0;
+  while (base < n && ((call[base] >= 'A' && call[base] <= 'Z') ||
+                      (call[base] >= '0' && call[base] <= '9')))
+    ++base;
+  if (base == 0 || base > 6) return false;
+  if (base == n) return true;
+  if (call[base] != '-') return false;
+  if (n == base + 2) return call[base + 1] >= '1' && call[base + 1] <= '9';
+  return n == base + 3 && call[base + 1] == '1' && call[base + 2] >= '0' && call[base + 2] <= '5';
 }
 
 HeardDatabase ReadHeardDatabase(const std::string& path, const std::string& displayName,
