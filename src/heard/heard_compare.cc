@@ -38,22 +38,10 @@ class Broadcasters {
   std::vector<bool> byIndex_;
 };
 
-}  // namespace
-
-int HeardComparison::NewNodes() const {
-  return static_cast<int>(std::count_if(newCalls.begin(), newCalls.end(),
-                                        [](const UnlistedCall& c) { return c.node; }));
-}
-
-HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, int64_t now,
-                             int days) {
-  return CompareHeard(ListedLookup(lists), std::move(heard), now, days);
-}
-
-HeardComparison CompareHeard(const ListedLookup& listed, HeardDatabase heard, int64_t now,
-                             int days) {
-  const ListedNetwork& lists = listed.network();
-  HeardComparison c;
+// Sets the findings of c from c.lists and c.heard, which `listed` looks up.
+void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int days) {
+  const ListedNetwork& lists = c.lists;
+  HeardDatabase& heard = c.heard;
   c.now = now;
   c.days = days;
   c.since = now - static_cast<int64_t>(days) * kSecondsPerDay;
@@ -121,13 +109,27 @@ HeardComparison CompareHeard(const ListedLookup& listed, HeardDatabase heard, in
     bool node = h->lastNodes.has_value() || h->alias.has_value() || h->frames == 0 ||
                 freshEnds.count(h->call) > 0;
     std::vector<std::string> same = lists.SameBaseCall(h->call);
-    c.newCalls.push_back({std::move(*h), node, std::move(same)});
+    c.newCalls.push_back({*h, node, std::move(same)});
   }
   c.newLinks.reserve(fresh.size());
   for (HeardLink* l : fresh) {
     bool aListed = listed.Call(l->callA) >= 0, bListed = listed.Call(l->callB) >= 0;
-    c.newLinks.push_back({std::move(*l), aListed, bListed});
+    c.newLinks.push_back({*l, aListed, bListed});
   }
+}
+
+}  // namespace
+
+int HeardComparison::NewNodes() const {
+  return static_cast<int>(std::count_if(newCalls.begin(), newCalls.end(),
+                                        [](const UnlistedCall& c) { return c.node; }));
+}
+
+HeardComparison CompareHeard(ListedNetwork lists, HeardDatabase heard, int64_t now, int days) {
+  HeardComparison c;
+  c.lists = std::move(lists);
+  c.heard = std::move(heard);
+  Compare(c, ListedLookup(c.lists), now, days);
   return c;
 }
 
@@ -135,23 +137,22 @@ HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPa
                                  int days, std::string_view program) {
   ConsoleCharset local = ConsoleCharset::FromEnvironment();
   std::string database = local.ToCp437(dbPath);
-  HeardDatabase heard;
-  ListedNetwork lists;
+  HeardComparison c;
   std::optional<ListedLookup> listed;
   try {
-    lists = ReadListedNetwork(files);
-    listed.emplace(lists);
+    c.lists = ReadListedNetwork(files);
+    listed.emplace(c.lists);
     // Of the database only what the comparison names: listed calls and links, and what was heard
     // within the period; the rest is counted.
-    heard = ReadHeardDatabase(dbPath, database,
-                              {&*listed, now - static_cast<int64_t>(days) * kSecondsPerDay});
+    c.heard = ReadHeardDatabase(dbPath, database,
+                                {&*listed, now - static_cast<int64_t>(days) * kSecondsPerDay});
   } catch (RuntimeError&) {
     throw;
   } catch (ProgramExit& e) {
     if (!e.message.empty()) e.message = std::string(program) + ": " + e.message;
     throw;
   }
-  HeardComparison c = CompareHeard(*listed, std::move(heard), now, days);
+  Compare(c, *listed, now, days);
   c.sources.database = database;
   c.sources.stationList = local.ToCp437(files.StationFileName);
   c.sources.linkList = local.ToCp437(files.LinkFileName);
