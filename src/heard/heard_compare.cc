@@ -13,13 +13,15 @@ namespace hop {
 
 namespace {
 
-// Whether a call sent NODES itself: of the listed calls by their index, of others (which no listed
-// connection names, as its ends are listed) by a search of the heard ones.
+// Whether a listed call sent NODES itself: as the reader found it, or from the call's row. A
+// call that is not listed (no listed connection names one: its ends are listed) is searched
+// among the rows.
 class Broadcasters {
  public:
-  Broadcasters(const ListedLookup& listed, const std::vector<HeardStation>& heard)
-      : listed_(listed), heard_(heard), byIndex_(listed.network().calls.size(), false) {
-    for (const HeardStation& h : heard) {
+  Broadcasters(const ListedLookup& listed, const HeardDatabase& heard)
+      : listed_(listed), heard_(heard), byIndex_(heard.listedSentNodes) {
+    byIndex_.resize(listed.network().calls.size(), false);
+    for (const HeardStation& h : heard.stations) {
       int at = listed.Call(h.call);
       if (at >= 0 && h.lastNodes) byIndex_[static_cast<size_t>(at)] = true;
     }
@@ -27,14 +29,14 @@ class Broadcasters {
   bool operator()(const std::string& call) const {
     int at = listed_.Call(call);
     if (at >= 0) return byIndex_[static_cast<size_t>(at)];
-    for (const HeardStation& h : heard_)
+    for (const HeardStation& h : heard_.stations)
       if (h.call == call) return h.lastNodes.has_value();
     return false;
   }
 
  private:
   const ListedLookup& listed_;
-  const std::vector<HeardStation>& heard_;
+  const HeardDatabase& heard_;
   std::vector<bool> byIndex_;
 };
 
@@ -59,7 +61,7 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
   c.olderLinks = static_cast<int>(heard.droppedLinks);
   c.olderCalls = static_cast<int>(heard.droppedStations);
 
-  Broadcasters broadcasts(listed, heard.stations);
+  Broadcasters broadcasts(listed, heard);
   // Each heard link is a listed one, or new within the period, or older and only counted.
   std::vector<HeardLink*> heardOf(lists.connections.size(), nullptr);
   // Room for them all at once: what is not filled is never touched.
@@ -69,7 +71,8 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
   std::vector<HeardLink*> fresh;
   std::unordered_set<std::string_view> freshEnds;
   for (HeardLink& l : heard.links) {
-    int at = listed.Connection(l.callA, l.callB);
+    // The reader looked it up when it had a lookup.
+    int at = heard.listedSentNodes.empty() ? listed.Connection(l.callA, l.callB) : l.listed;
     if (at >= 0) {
       heardOf[static_cast<size_t>(at)] = &l;
     } else if (l.lastHeard >= c.since) {

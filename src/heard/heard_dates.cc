@@ -105,12 +105,22 @@ void LocalDays::Append(int64_t unixSeconds, bool withTime, std::string& out) {
   int second = static_cast<int>(local - day * kSecondsPerDay);
   Civil c = CivilFromDays(day);
   int year = static_cast<int>(c.year);
-  char text[16] = {Digit(c.day / 10),    Digit(c.day % 10),     '.',
-                   Digit(c.month / 10),  Digit(c.month % 10),   '.',
-                   Digit(year / 1000),   Digit(year / 100 % 10), Digit(year / 10 % 10),
-                   Digit(year % 10),     ' ',
-                   Digit(second / 36000), Digit(second / 3600 % 10), ':',
-                   Digit(second / 600 % 6), Digit(second / 60 % 10)};
+  char text[16] = {Digit(c.day / 10),
+                   Digit(c.day % 10),
+                   '.',
+                   Digit(c.month / 10),
+                   Digit(c.month % 10),
+                   '.',
+                   Digit(year / 1000),
+                   Digit(year / 100 % 10),
+                   Digit(year / 10 % 10),
+                   Digit(year % 10),
+                   ' ',
+                   Digit(second / 36000),
+                   Digit(second / 3600 % 10),
+                   ':',
+                   Digit(second / 600 % 6),
+                   Digit(second / 60 % 10)};
   out.append(text, withTime ? 16 : 10);
 }
 

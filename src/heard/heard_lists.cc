@@ -176,8 +176,7 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   for (size_t k = 0; k < lines.size(); ++k) {
     const Line& line = lines[k];
     if (k + 1 < lines.size() && lines[k + 1].a == line.a && lines[k + 1].b == line.b) continue;
-    const LinkRecord l =
-        DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(line.at)]));
+    const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(line.at)]));
     n.connections.push_back(
         {std::string(line.a), std::string(line.b), l.Status, l.Stand, l.Baud, line.reversed});
   }

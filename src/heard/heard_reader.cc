@@ -161,6 +161,8 @@ class Reader {
   // what is not filled is never touched, and nothing is moved as the rows come.
   void ReadStations() {
     d_.stations.reserve(static_cast<size_t>(Number(Query("SELECT count(*) FROM station").get())));
+    if (keep_.listed != nullptr)
+      d_.listedSentNodes.assign(keep_.listed->network().calls.size(), false);
     Number(Query(kStationRows).get());
   }
 
@@ -239,10 +241,16 @@ class Reader {
     }
     int64_t first = sqlite3_value_int64(v[2]), last = sqlite3_value_int64(v[3]);
     r.CountStation(first, last);
-    const ListedLookup* listed = r.keep_.listed;
-    if (listed != nullptr && last < r.keep_.since && listed->Call(call) < 0) {
-      ++d.droppedStations;
-      return;
+    if (const ListedLookup* listed = r.keep_.listed) {
+      if (int at = listed->Call(call); at >= 0) {
+        if (sqlite3_value_type(v[5]) != SQLITE_NULL)
+          d.listedSentNodes[static_cast<size_t>(at)] = true;
+        return;
+      }
+      if (last < r.keep_.since) {
+        ++d.droppedStations;
+        return;
+      }
     }
     HeardStation& h = d.stations.emplace_back();
     h.call = call;
@@ -267,8 +275,9 @@ class Reader {
     }
     ++d.linkRows;
     int64_t last = sqlite3_value_int64(v[3]);
+    int at = -1;
     if (const ListedLookup* listed = r.keep_.listed) {
-      int at = listed->Connection(a, b);
+      at = listed->Connection(a, b);
       if (at >= 0 && !r.seen_.empty()) r.seen_[static_cast<size_t>(at)] = true;
       if (at < 0 && last < r.keep_.since) {
         ++d.droppedLinks;
@@ -276,6 +285,7 @@ class Reader {
       }
     }
     HeardLink& l = d.links.emplace_back();
+    l.listed = at;
     l.callA = a;
     l.callB = b;
     std::string_view reporter = ValueText(v[5]);
@@ -322,8 +332,8 @@ bool IsHeardCall(std::string_view call) {
   // One pass, as it is asked for every row: 1 to 6 capitals or digits, then "-" and 1 to 9 or
   // 10 to 15, or the end.
   size_t n = call.size(), base = 0;
-  while (base < n && ((call[base] >= 'A' && call[base] <= 'Z') ||
-                      (call[base] >= '0' && call[base] <= '9')))
+  while (base < n &&
+         ((call[base] >= 'A' && call[base] <= 'Z') || (call[base] >= '0' && call[base] <= '9')))
     ++base;
   if (base == 0 || base > 6) return false;
   if (base == n) return true;

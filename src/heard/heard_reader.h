@@ -32,12 +32,16 @@ struct HeardLink {
   int64_t firstHeard = 0;
   int64_t lastHeard = 0;
   int quality = 0;
+  int listed = -1;  // read with a lookup: the listed connection's index in its network, or -1
   std::string reporter;
 };
 
 struct HeardDatabase {
   std::vector<HeardStation> stations;  // in no particular order
   std::vector<HeardLink> links;        // in no particular order
+  // Read with a lookup, the listed calls' rows are not kept: of each (by its index in the
+  // lookup's network) only whether it sent NODES itself.
+  std::vector<bool> listedSentNodes;
   std::vector<std::pair<std::string, int64_t>> tally;
   // Rows left out because a call in them is not a call as stored (see IsHeardCall).
   int64_t skippedRows = 0;
@@ -51,10 +55,10 @@ struct HeardDatabase {
   bool countedByIndex = false;
 };
 
-// Which rows a reader needs: the listed calls and connections whenever they were heard, the
-// others when heard at or after `since`; the rest are counted and not copied (a database
-// collected over months holds many more than a report names). Without a lookup every row is
-// kept.
+// Which rows a reader needs: the listed connections whenever they were heard, the unlisted ones
+// and the unlisted calls when heard at or after `since`, and of the listed calls whether they
+// sent NODES; the rest are counted and not copied (a database collected over months holds many
+// more than a report names). Without a lookup every row is kept.
 struct HeardKeep {
   const ListedLookup* listed = nullptr;
   int64_t since = 0;
