@@ -34,6 +34,17 @@ uint64_t SortKey(std::string_view text) {
   return key;
 }
 
+// True when the halving search finds every station of the table: the calls ascend strictly
+// from the sentinel on, and each is in capitals as the search's key is (it then finds every
+// place of a table of any size up to the cap, heard_lists_test).
+bool FoundByAnySearch(const BuilderTables& t) {
+  for (int i = 1; i <= t.StationCount; ++i) {
+    std::string_view call = StationCall(t, i);
+    if (CompareText(StationCall(t, i - 1), call) >= 0 || Upcased(call) != call) return false;
+  }
+  return true;
+}
+
 int CountOf(const std::string& text, std::string_view what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -133,10 +144,11 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   n.entries = t.StationCount;
   n.orderWarnings = CountOf(messages.data, "Warnung: Station ");
   n.calls.reserve(static_cast<size_t>(t.StationCount));
+  bool found = FoundByAnySearch(t);
   for (int i = 1; i <= t.StationCount; ++i) {
     std::string_view call = StationCall(t, i);
     if (i > 1 && call == StationCall(t, i - 1)) continue;
-    if (Find(t, call) == 0) continue;  // the build's lookup misses it
+    if (!found && Find(t, call) == 0) continue;  // the build's lookup misses it
     std::string_view c = Trimmed(call);
     if (!c.empty()) n.calls.emplace_back(c);
   }
