@@ -137,13 +137,13 @@ HeardComparison CompareHeard(ListedNetwork lists, HeardDatabase heard, int64_t n
 }
 
 HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPath, int64_t now,
-                                 int days, std::string_view program) {
+                                 int days, std::string_view program, ListedFrom from) {
   ConsoleCharset local = ConsoleCharset::FromEnvironment();
   std::string database = local.ToCp437(dbPath);
   HeardComparison c;
   std::optional<ListedLookup> listed;
   try {
-    c.lists = ReadListedNetwork(files);
+    c.lists = ReadListedNetwork(files, from);
     listed.emplace(c.lists);
     // Of the database only what the comparison names: listed calls and links, and what was heard
     // within the period; the rest is counted.

@@ -79,10 +79,12 @@ struct HeardComparison {
 // equal (an SSID is part of the call: "QQ1ABC-1" is not "QQ1ABC").
 HeardComparison CompareHeard(ListedNetwork lists, HeardDatabase heard, int64_t now, int days);
 
-// Reads the database at dbPath and the lists of the data directory and compares them, with the
-// names of the sources set for the headings (in code page 437). A database or list that cannot
-// be used throws ProgramExit; its message begins with `program` ("hopheard", "hopmap").
+// Reads the database at dbPath and the lists of the data directory (as `from` allows) and
+// compares them, with the names of the sources set for the headings (in code page 437). A
+// database or list that cannot be used throws ProgramExit; its message begins with `program`
+// ("hopheard", "hopmap").
 HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPath, int64_t now,
-                                 int days, std::string_view program);
+                                 int days, std::string_view program,
+                                 ListedFrom from = ListedFrom::kLists);
 
 }  // namespace hop

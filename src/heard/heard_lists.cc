@@ -1,6 +1,12 @@
 #include "heard/heard_lists.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "builder/builder_tables.h"
 #include "builder/read_link_list.h"
@@ -8,6 +14,7 @@
 #include "builder/reserve_tables.h"
 #include "common/find_station.h"
 #include "common/memory_budget.h"
+#include "common/records.h"
 #include "common/program_exit.h"
 
 namespace hop {
@@ -124,25 +131,16 @@ std::vector<std::string> ListedNetwork::SameBaseCall(const std::string& call) co
   return found;
 }
 
-ListedNetwork ReadListedNetwork(const DataFiles& files) {
-  MemoryBudget budget = MemoryBudget::FromSystem();
-  StringSink messages;  // the readers' dots and warnings
-  BuilderTables t(files, budget, messages);
-  t.form = BuilderTables::Form::kPacked;  // as a build reads them, and as fast
-  ListedNetwork n;
-  try {
-    ReserveTables(t);
-    SetSentinel(t);
-    ReadStationList(t);
-  } catch (ProgramExit& e) {
-    if (CountOf(messages.data, "Keine Leerzeilen") > 0)
-      e.message = files.StationFileName +
-                  " hat eine Zeile mit nur einem Komma, an der hopbuild abbricht (hopbuild "
-                  "--check zeigt sie)";
-    throw;
-  }
+namespace {
+
+// The calls the build's lookup finds, and the connections, of a build's tables (packed, slot 0
+// the sentinel) into n. With lineOrder the records come as ReadLinkList stores them, two
+// adjacent ones a line, the direction written first, and of the lines that name one pair the
+// last one counts; without it (the records sorted as a build writes them) a line is its record
+// from the lesser slot to the greater, and false where lines of one pair differ.
+bool TakeNetwork(const BuilderTables& t, bool lineOrder, ListedNetwork& n) {
   n.entries = t.StationCount;
-  n.orderWarnings = CountOf(messages.data, "Warnung: Station ");
+  n.lineOrder = lineOrder;
   n.calls.reserve(static_cast<size_t>(t.StationCount));
   bool found = FoundByAnySearch(t);
   for (int i = 1; i <= t.StationCount; ++i) {
@@ -156,14 +154,10 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
   if (!std::is_sorted(n.calls.begin(), n.calls.end())) std::sort(n.calls.begin(), n.calls.end());
   n.calls.erase(std::unique(n.calls.begin(), n.calls.end()), n.calls.end());
 
-  SwitchToLinkTable(t);
-  ReadLinkList(t);
-  // ReadLinkList stores every connection as two adjacent records, the direction written first.
-  // Of the lines that name one pair, the last one counts.
   struct Line {
     uint64_t keyA, keyB;  // the first 8 bytes of each call: most comparisons end there
     std::string_view a, b;
-    int at;  // the first of its two records
+    int at;  // its record
     bool reversed;
     bool operator<(const Line& o) const {
       if (keyA != o.keyA) return keyA < o.keyA;
@@ -172,26 +166,154 @@ ListedNetwork ReadListedNetwork(const DataFiles& files) {
       if (int c = b.compare(o.b)) return c < 0;
       return at < o.at;
     }
+    bool SamePair(const Line& o) const { return a == o.a && b == o.b; }
   };
   std::vector<Line> lines;
   lines.reserve(static_cast<size_t>(t.LinkCount / 2));
-  for (int i = 1; i + 1 <= t.LinkCount; i += 2) {
+  for (int i = 1; i <= t.LinkCount; i += lineOrder ? 2 : 1) {
+    if (lineOrder && i + 1 > t.LinkCount) break;
     const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)]));
     if (l.From == l.To) continue;  // a link to itself is never heard, nor written back
+    if (!lineOrder && l.From > l.To) continue;  // the way back
     std::string_view a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
-    bool reversed = b < a;
-    if (reversed) std::swap(a, b);
+    bool reversed = lineOrder && b < a;
+    if (b < a) std::swap(a, b);
     lines.push_back({SortKey(a), SortKey(b), a, b, i, reversed});
   }
   std::sort(lines.begin(), lines.end());
   n.connections.reserve(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) {
     const Line& line = lines[k];
-    if (k + 1 < lines.size() && lines[k + 1].a == line.a && lines[k + 1].b == line.b) continue;
     const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(line.at)]));
+    if (k + 1 < lines.size() && lines[k + 1].SamePair(line)) {
+      if (lineOrder) continue;
+      const LinkRecord next =
+          DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(lines[k + 1].at)]));
+      if (next.Status != l.Status || next.Stand != l.Stand || next.Baud != l.Baud) return false;
+      continue;
+    }
     n.connections.push_back(
         {std::string(line.a), std::string(line.b), l.Status, l.Stand, l.Baud, line.reversed});
   }
+  return true;
+}
+
+// Reads n bytes at offset into out; false when the file holds fewer.
+bool ReadAt(int fd, void* out, size_t n, off_t offset) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    ssize_t got = ::pread(fd, bytes, n, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    n -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+bool Newer(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                               : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The tables of the fast-load file into t where it is current: strictly newer than both lists
+// (which must be there: where one is not, the lists' reader says so), and whole, with counts a
+// build can write and links between its stations. False where it is not.
+bool TakeCurrentFastFile(BuilderTables& t) {
+  const DataFiles& files = t.files;
+  struct stat stations, links, fast;
+  if (::stat(files.StationFileName.c_str(), &stations) != 0 || !S_ISREG(stations.st_mode) ||
+      ::stat(files.LinkFileName.c_str(), &links) != 0 || !S_ISREG(links.st_mode))
+    return false;
+  Descriptor file(::open(files.FileName(kFastFileName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd() < 0 || ::fstat(file.fd(), &fast) != 0 || !S_ISREG(fast.st_mode) ||
+      !Newer(fast, stations) || !Newer(fast, links))
+    return false;
+  uint8_t head[kFastFileHeaderSize];
+  if (!ReadAt(file.fd(), head, sizeof head, 0)) return false;
+  int16_t stationCount = DecodeInt16(head), linkCount = DecodeInt16(head + 2);
+  if (stationCount < 0 || stationCount >= kStationSlotCap || linkCount < 0 ||
+      linkCount >= kLinkSlotCap || linkCount % 2 != 0)
+    return false;
+  t.StationCount = stationCount;
+  t.LinkCount = linkCount;
+  t.packedStations.reset(new PackedStationRecord[static_cast<size_t>(stationCount) + 1]);
+  t.packedLinks.reset(new PackedLinkRecord[static_cast<size_t>(linkCount) + 1]);
+  SetSentinel(t);
+  size_t stationBytes = static_cast<size_t>(stationCount) * kStationRecordSize;
+  if (!ReadAt(file.fd(), &t.packedStations[1], stationBytes, kFastFileHeaderSize) ||
+      !ReadAt(file.fd(), &t.packedLinks[1], static_cast<size_t>(linkCount) * kLinkRecordSize,
+              static_cast<off_t>(kFastFileHeaderSize + stationBytes)))
+    return false;
+  for (int i = 1; i <= linkCount; ++i) {
+    const PackedLinkRecord& r = t.packedLinks[static_cast<size_t>(i)];
+    int16_t from = DecodeInt16(r.From), to = DecodeInt16(r.To);
+    if (from < 1 || from > stationCount || to < 1 || to > stationCount) return false;
+  }
+  return true;
+}
+
+// The warnings ReadStationList writes for these entries: a call before the greatest one so far.
+int OrderWarnings(const BuilderTables& t) {
+  int warnings = 0;
+  const char* greatest = nullptr;
+  for (int i = 1; i <= t.StationCount; ++i) {
+    const char* call = t.packedStations[static_cast<size_t>(i)].Call;
+    if (greatest != nullptr && std::memcmp(call, greatest, 9) < 0)
+      ++warnings;
+    else
+      greatest = call;
+  }
+  return warnings;
+}
+
+}  // namespace
+
+ListedNetwork ReadListedNetwork(const DataFiles& files, ListedFrom from) {
+  MemoryBudget budget = MemoryBudget::FromSystem();
+  StringSink messages;  // the readers' dots and warnings
+  if (from == ListedFrom::kCurrentBuild) {
+    BuilderTables t(files, budget, messages);
+    t.form = BuilderTables::Form::kPacked;
+    ListedNetwork n;
+    if (TakeCurrentFastFile(t) && TakeNetwork(t, false, n)) {
+      n.orderWarnings = OrderWarnings(t);
+      return n;
+    }
+  }
+  BuilderTables t(files, budget, messages);
+  t.form = BuilderTables::Form::kPacked;  // as a build reads them, and as fast
+  try {
+    ReserveTables(t);
+    SetSentinel(t);
+    ReadStationList(t);
+  } catch (ProgramExit& e) {
+    if (CountOf(messages.data, "Keine Leerzeilen") > 0)
+      e.message = files.StationFileName +
+                  " hat eine Zeile mit nur einem Komma, an der hopbuild abbricht (hopbuild "
+                  "--check zeigt sie)";
+    throw;
+  }
+  SwitchToLinkTable(t);
+  ReadLinkList(t);
+  ListedNetwork n;
+  TakeNetwork(t, true, n);
+  n.orderWarnings = CountOf(messages.data, "Warnung: Station ");
   return n;
 }
 

@@ -217,6 +217,16 @@ class Reader {
     if (!d_.lastHeard || last > *d_.lastHeard) d_.lastHeard = last;
   }
 
+  // The bytes of a value as sqlite3_value_text gives them, without the copy with a closing 0
+  // that it makes of a text read from a row: the same bytes, for the price of a pointer.
+  static std::string_view ValueBytes(sqlite3_value* v) {
+    int type = sqlite3_value_type(v);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return ValueText(v);
+    const void* bytes = sqlite3_value_blob(v);
+    return bytes == nullptr ? std::string_view()
+                            : std::string_view(static_cast<const char*>(bytes),
+                                               static_cast<size_t>(sqlite3_value_bytes(v)));
+  }
   static std::string_view ValueText(sqlite3_value* v) {
     const unsigned char* text = sqlite3_value_text(v);
     return text == nullptr ? std::string_view()
@@ -234,7 +244,7 @@ class Reader {
     Reader& r = *static_cast<Reader*>(sqlite3_user_data(context));
     sqlite3_result_int(context, 0);
     HeardDatabase& d = r.d_;
-    std::string_view call = ValueText(v[0]);
+    std::string_view call = ValueBytes(v[0]);
     if (!IsHeardCall(call)) {
       ++d.skippedRows;
       return;
@@ -268,7 +278,7 @@ class Reader {
     sqlite3_result_int(context, 0);
     HeardDatabase& d = r.d_;
     ++r.linkRowsSeen_;
-    std::string_view a = ValueText(v[0]), b = ValueText(v[1]);
+    std::string_view a = ValueBytes(v[0]), b = ValueBytes(v[1]);
     if (!IsHeardCall(a) || !IsHeardCall(b) || a >= b) {
       ++d.skippedRows;
       return;
@@ -288,7 +298,7 @@ class Reader {
     l.listed = at;
     l.callA = a;
     l.callB = b;
-    std::string_view reporter = ValueText(v[5]);
+    std::string_view reporter = ValueBytes(v[5]);
     if (IsHeardCall(reporter)) l.reporter = reporter;
     l.firstHeard = sqlite3_value_int64(v[2]);
     l.lastHeard = last;
