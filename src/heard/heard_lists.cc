@@ -14,8 +14,8 @@
 #include "builder/reserve_tables.h"
 #include "common/find_station.h"
 #include "common/memory_budget.h"
-#include "common/records.h"
 #include "common/program_exit.h"
+#include "common/records.h"
 
 namespace hop {
 
@@ -173,7 +173,7 @@ bool TakeNetwork(const BuilderTables& t, bool lineOrder, ListedNetwork& n) {
   for (int i = 1; i <= t.LinkCount; i += lineOrder ? 2 : 1) {
     if (lineOrder && i + 1 > t.LinkCount) break;
     const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)]));
-    if (l.From == l.To) continue;  // a link to itself is never heard, nor written back
+    if (l.From == l.To) continue;               // a link to itself is never heard, nor written back
     if (!lineOrder && l.From > l.To) continue;  // the way back
     std::string_view a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
     bool reversed = lineOrder && b < a;
@@ -214,7 +214,7 @@ bool ReadAt(int fd, void* out, size_t n, off_t offset) {
 
 bool Newer(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                               : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
 class Descriptor {

@@ -179,8 +179,8 @@ class Reader {
     // A time of the period before 1970 would meet rows whose last_heard is a negative fraction,
     // which SQLite and the row's number compare apart.
     if (keep_.since <= 0) return false;
-    Statement odd = QueryByIndex("SELECT EXISTS (SELECT 1 FROM link INDEXED BY link_odd WHERE " +
-                                 std::string(kOddLinkCondition) + ")");
+    Statement odd = QueryByIndex("SELECT EXISTS (SELECT 1 FROM link INDEXED BY link_odd WHERE (" +
+                                 std::string(kOddLinkCondition) + ") = 1)");
     Statement recent =
         QueryByIndex(std::string("SELECT count(*) FROM link INDEXED BY link_heard WHERE "
                                  "last_heard >= ?1 AND ") +

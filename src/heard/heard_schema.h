@@ -28,10 +28,11 @@ inline constexpr int kHeardSchemaVersion = 1;
 //   damaged_entries, polls, ...), kind -> count.
 // The indexes serve the readers, which need only what was heard lately and the listed links:
 // link_heard holds the rows by last_heard with every column (a reader takes them from it alone),
-// and link_odd the rows whose calls are not calls as stored (see IsHeardCall) or not in order.
-// The writer never stores such a row, a hand edit may; while there is none, the rows a reader
-// does not take need not be looked at one by one. The writer adds the indexes to a database of
-// an older one; a reader does without them, row by row.
+// and link_odd every row by whether its calls are not calls as stored (see IsHeardCall) or not
+// in order. The writer never stores such a row, a hand edit may; while there is none, the rows
+// a reader does not take need not be looked at one by one, only counted, which link_odd, the
+// smallest index, serves too. The writer adds the indexes to a database of an older one; a
+// reader does without them, row by row.
 inline constexpr std::string_view kHeardSchemaSql = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
   key   TEXT PRIMARY KEY,
@@ -61,7 +62,7 @@ CREATE TABLE IF NOT EXISTS tally (
 );
 CREATE INDEX IF NOT EXISTS link_heard
   ON link (last_heard, call_a, call_b, first_heard, quality, reporter);
-CREATE INDEX IF NOT EXISTS link_odd ON link (call_a) WHERE
+CREATE INDEX IF NOT EXISTS link_odd ON link (
   NOT ((typeof(call_a) = 'text' AND length(CAST(call_a AS BLOB)) = length(call_a)
        AND call_a NOT GLOB '*[^0-9A-Z-]*'
        AND (instr(call_a, '-') = 0 AND length(call_a) BETWEEN 1 AND 6
@@ -72,15 +73,16 @@ CREATE INDEX IF NOT EXISTS link_odd ON link (call_a) WHERE
        AND (instr(call_b, '-') = 0 AND length(call_b) BETWEEN 1 AND 6
             OR instr(call_b, '-') BETWEEN 2 AND 7 AND substr(call_b, instr(call_b, '-') + 1)
                IN ('1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12', '13', '14', '15')))
-       AND call_a < call_b);
+       AND call_a < call_b));
 )sql";
 
-// The condition of link_odd, for a reader to ask for those rows in the same words (SQLite takes
-// a partial index only for its own condition).
+// The expression of link_odd (1 for a row to look at, else 0; never NULL, as the calls are
+// not), for a reader to ask for it in the same words: SQLite takes an index of an expression
+// only for that expression.
 inline constexpr std::string_view kOddLinkCondition = [] {
-  constexpr std::string_view head = "ON link (call_a) WHERE";
+  constexpr std::string_view head = "link_odd ON link (";
   size_t begin = kHeardSchemaSql.find(head) + head.size();
-  return kHeardSchemaSql.substr(begin, kHeardSchemaSql.find(';', begin) - begin);
+  return kHeardSchemaSql.substr(begin, kHeardSchemaSql.find(";", begin) - 1 - begin);
 }();
 
 }  // namespace hop
