@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace hop {
@@ -76,8 +77,8 @@ char Digit(int n) { return static_cast<char>('0' + n); }
 
 }  // namespace
 
-const LocalDays::Day& LocalDays::DayOf(int64_t number) {
-  Day& d = days_[static_cast<size_t>(number & (static_cast<int64_t>(days_.size()) - 1))];
+const LocalDays::DayOffset& LocalDays::DayOf(int64_t number) {
+  DayOffset& d = days_[static_cast<size_t>(number & (static_cast<int64_t>(days_.size()) - 1))];
   if (d.number == number) return d;
   d.number = number;
   // Changes of the offset (summer time) are hours apart, never two in one day; a zone that
@@ -89,39 +90,40 @@ const LocalDays::Day& LocalDays::DayOf(int64_t number) {
   return d;
 }
 
-void LocalDays::Append(int64_t unixSeconds, bool withTime, std::string& out) {
+std::string_view LocalDays::Text(int64_t unixSeconds, bool withTime) {
   // Years 1 to 9999 (UTC) only: no sum below can overflow, and only years of four digits are
   // ever taken from here.
   constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
-  const Day* d = unixSeconds >= kFirst && unixSeconds <= kLast
-                     ? &DayOf(FloorDiv(unixSeconds, kSecondsPerDay))
-                     : nullptr;
+  const DayOffset* d = unixSeconds >= kFirst && unixSeconds <= kLast
+                           ? &DayOf(FloorDiv(unixSeconds, kSecondsPerDay))
+                           : nullptr;
   if (d == nullptr || !d->even) {
-    out += withTime ? DayTimeText(unixSeconds) : DayText(unixSeconds);
-    return;
+    other_ = withTime ? DayTimeText(unixSeconds) : DayText(unixSeconds);
+    return other_;
   }
   int64_t local = unixSeconds + d->offset;
   int64_t day = FloorDiv(local, kSecondsPerDay);
   int second = static_cast<int>(local - day * kSecondsPerDay);
   Civil c = CivilFromDays(day);
   int year = static_cast<int>(c.year);
-  char text[16] = {Digit(c.day / 10),
-                   Digit(c.day % 10),
-                   '.',
-                   Digit(c.month / 10),
-                   Digit(c.month % 10),
-                   '.',
-                   Digit(year / 1000),
-                   Digit(year / 100 % 10),
-                   Digit(year / 10 % 10),
-                   Digit(year % 10),
-                   ' ',
-                   Digit(second / 36000),
-                   Digit(second / 3600 % 10),
-                   ':',
-                   Digit(second / 600 % 6),
-                   Digit(second / 60 % 10)};
-  out.append(text, withTime ? 16 : 10);
+  char text[sizeof text_] = {Digit(c.day / 10),
+                             Digit(c.day % 10),
+                             '.',
+                             Digit(c.month / 10),
+                             Digit(c.month % 10),
+                             '.',
+                             Digit(year / 1000),
+                             Digit(year / 100 % 10),
+                             Digit(year / 10 % 10),
+                             Digit(year % 10),
+                             ' ',
+                             Digit(second / 36000),
+                             Digit(second / 3600 % 10),
+                             ':',
+                             Digit(second / 600 % 6),
+                             Digit(second / 60 % 10)};
+  std::memcpy(text_, text, sizeof text_);
+  return std::string_view(text_, withTime ? 16 : 10);
 }
 
 std::string DayText(int64_t unixSeconds) { return Formatted(unixSeconds, "%d.%m.%Y"); }

@@ -20,18 +20,21 @@ std::string MonthYearText(int64_t unixSeconds);  // "MM/JJ"
 // thousands of lines would feel). Any other day is asked time by time, as DayText does.
 class LocalDays {
  public:
-  void AppendDay(int64_t unixSeconds, std::string& out) { Append(unixSeconds, false, out); }
-  void AppendDayTime(int64_t unixSeconds, std::string& out) { Append(unixSeconds, true, out); }
+  // The text, valid until the next call.
+  std::string_view Day(int64_t unixSeconds) { return Text(unixSeconds, false); }
+  std::string_view DayTime(int64_t unixSeconds) { return Text(unixSeconds, true); }
 
  private:
-  struct Day {
+  struct DayOffset {
     int64_t number = INT64_MIN;  // days since 1970-01-01 UTC; INT64_MIN: not asked yet
     int64_t offset = 0;          // local minus UTC, in seconds
     bool even = false;           // the offset holds all day
   };
-  void Append(int64_t unixSeconds, bool withTime, std::string& out);
-  const Day& DayOf(int64_t number);
-  std::array<Day, 512> days_{};  // by the day's number modulo their count
+  std::string_view Text(int64_t unixSeconds, bool withTime);
+  const DayOffset& DayOf(int64_t number);
+  std::array<DayOffset, 512> days_{};  // by the day's number modulo their count
+  char text_[16];
+  std::string other_;  // the text of a time asked for time by time
 };
 
 // True when a list's Stand names an earlier month than `month` (a StandOf). A Stand that is no

@@ -1,6 +1,8 @@
 #include "heard/heard_report.h"
 
 #include <charconv>
+#include <cstring>
+#include <memory>
 
 #include "builder/check_findings.h"
 #include "common/codes.h"
@@ -13,52 +15,54 @@ namespace {
 
 // The report goes out in pieces of 64 KiB as it is made: a report of many thousand lines is
 // never held whole, nor converted whole for the console, and goes out in few writes. Its lines
-// are put together in place, with no text of their own.
+// are put together in place, in the piece itself.
 class Pieces {
  public:
-  explicit Pieces(OutputSink& out) : out_(out) { text_.reserve(kPiece + 4096); }
+  explicit Pieces(OutputSink& out) : out_(out), piece_(new char[kPiece]) {}
   ~Pieces() { Flush(); }
   Pieces& operator+=(std::string_view text) {
-    text_ += text;
+    if (text.size() > kPiece - used_) {
+      Flush();
+      if (text.size() > kPiece) {
+        out_.Write(text);
+        return *this;
+      }
+    }
+    std::memcpy(piece_.get() + used_, text.data(), text.size());
+    used_ += text.size();
     return *this;
   }
-  Pieces& operator+=(char c) {
-    text_ += c;
-    return *this;
-  }
+  Pieces& operator+=(char c) { return *this += std::string_view(&c, 1); }
   // The text cut or filled with blanks to n characters (FitText).
   void Fit(std::string_view text, size_t n) {
     text = text.substr(0, n);
-    text_ += text;
-    text_.append(n - text.size(), ' ');
+    *this += text;
+    for (size_t i = text.size(); i < n; ++i) *this += ' ';
   }
   void Number(int64_t n) {
     char digits[24];
-    text_.append(
+    *this += std::string_view(
         digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
   }
   // Counted(n, one, many)
   void Count(int n, std::string_view one, std::string_view many) {
     Number(n);
-    text_ += ' ';
-    text_ += n == 1 ? one : many;
+    *this += ' ';
+    *this += n == 1 ? one : many;
   }
-  void DayTime(int64_t t) { days_.AppendDayTime(t, text_); }
-  void Day(int64_t t) { days_.AppendDay(t, text_); }
-  // Ends a line; a full piece goes out.
-  void EndLine() {
-    text_ += '\n';
-    if (text_.size() >= kPiece) Flush();
-  }
+  void DayTime(int64_t t) { *this += days_.DayTime(t); }
+  void Day(int64_t t) { *this += days_.Day(t); }
+  void EndLine() { *this += '\n'; }
   void Flush() {
-    if (!text_.empty()) out_.Write(text_);
-    text_.clear();
+    if (used_ > 0) out_.Write(std::string_view(piece_.get(), used_));
+    used_ = 0;
   }
 
  private:
   static constexpr size_t kPiece = 65536;
   OutputSink& out_;
-  std::string text_;
+  std::unique_ptr<char[]> piece_;
+  size_t used_ = 0;
   LocalDays days_;
 };
 
