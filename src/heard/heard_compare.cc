@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
-#include <unordered_set>
 
 #include "common/console.h"
 #include "common/program_exit.h"
@@ -69,7 +68,6 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
   c.quiet.reserve(lists.connections.size());
   c.unjudged.reserve(lists.connections.size());
   std::vector<HeardLink*> fresh;
-  std::unordered_set<std::string_view> freshEnds;
   for (HeardLink& l : heard.links) {
     // The reader looked it up when it had a lookup.
     int at = heard.listedSentNodes.empty() ? listed.Connection(l.callA, l.callB) : l.listed;
@@ -77,8 +75,6 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
       heardOf[static_cast<size_t>(at)] = &l;
     } else if (l.lastHeard >= c.since) {
       fresh.push_back(&l);
-      freshEnds.insert(l.callA);
-      freshEnds.insert(l.callB);
     } else {
       ++c.olderLinks;
     }
@@ -105,14 +101,22 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
     else
       unlisted.push_back(&h);
   }
+  auto byCall = [](const HeardStation* x, std::string_view call) { return x->call < call; };
   std::sort(unlisted.begin(), unlisted.end(),
             [](const HeardStation* x, const HeardStation* y) { return x->call < y->call; });
+  // The unlisted ends of new links are nodes.
+  std::vector<bool> endOfFresh(unlisted.size(), false);
+  for (const HeardLink* l : fresh)
+    for (std::string_view end : {std::string_view(l->callA), std::string_view(l->callB)}) {
+      auto it = std::lower_bound(unlisted.begin(), unlisted.end(), end, byCall);
+      if (it != unlisted.end() && (*it)->call == end)
+        endOfFresh[static_cast<size_t>(it - unlisted.begin())] = true;
+    }
   c.newCalls.reserve(unlisted.size());
-  for (HeardStation* h : unlisted) {
-    bool node = h->lastNodes.has_value() || h->alias.has_value() || h->frames == 0 ||
-                freshEnds.count(h->call) > 0;
-    std::vector<std::string> same = lists.SameBaseCall(h->call);
-    c.newCalls.push_back({*h, node, std::move(same)});
+  for (size_t i = 0; i < unlisted.size(); ++i) {
+    const HeardStation& h = *unlisted[i];
+    bool node = h.lastNodes.has_value() || h.alias.has_value() || h.frames == 0 || endOfFresh[i];
+    c.newCalls.push_back({h, node, lists.SameBaseCall(h.call)});
   }
   c.newLinks.reserve(fresh.size());
   for (HeardLink* l : fresh) {

@@ -154,46 +154,51 @@ bool TakeNetwork(const BuilderTables& t, bool lineOrder, ListedNetwork& n) {
   if (!std::is_sorted(n.calls.begin(), n.calls.end())) std::sort(n.calls.begin(), n.calls.end());
   n.calls.erase(std::unique(n.calls.begin(), n.calls.end()), n.calls.end());
 
+  // A line by its two stations, the lesser call first; the texts compared only where the
+  // first 8 bytes of both calls are the same.
   struct Line {
-    uint64_t keyA, keyB;  // the first 8 bytes of each call: most comparisons end there
-    std::string_view a, b;
-    int at;  // its record
+    uint64_t keyA, keyB;  // SortKey of the calls
+    int16_t a, b;         // their station slots
+    int32_t at;           // its record
     bool reversed;
-    bool operator<(const Line& o) const {
-      if (keyA != o.keyA) return keyA < o.keyA;
-      if (int c = a.compare(o.a)) return c < 0;
-      if (keyB != o.keyB) return keyB < o.keyB;
-      if (int c = b.compare(o.b)) return c < 0;
-      return at < o.at;
-    }
-    bool SamePair(const Line& o) const { return a == o.a && b == o.b; }
+  };
+  auto call = [&](int16_t slot) { return Trimmed(StationCall(t, slot)); };
+  auto before = [&](const Line& x, const Line& y) {
+    if (x.keyA != y.keyA) return x.keyA < y.keyA;
+    if (int c = call(x.a).compare(call(y.a))) return c < 0;
+    if (x.keyB != y.keyB) return x.keyB < y.keyB;
+    if (int c = call(x.b).compare(call(y.b))) return c < 0;
+    return x.at < y.at;
+  };
+  auto samePair = [&](const Line& x, const Line& y) {
+    return x.keyA == y.keyA && x.keyB == y.keyB && call(x.a) == call(y.a) && call(x.b) == call(y.b);
   };
   std::vector<Line> lines;
   lines.reserve(static_cast<size_t>(t.LinkCount / 2));
   for (int i = 1; i <= t.LinkCount; i += lineOrder ? 2 : 1) {
     if (lineOrder && i + 1 > t.LinkCount) break;
-    const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(i)]));
-    if (l.From == l.To) continue;               // a link to itself is never heard, nor written back
-    if (!lineOrder && l.From > l.To) continue;  // the way back
-    std::string_view a = Trimmed(StationCall(t, l.From)), b = Trimmed(StationCall(t, l.To));
-    bool reversed = lineOrder && b < a;
-    if (b < a) std::swap(a, b);
-    lines.push_back({SortKey(a), SortKey(b), a, b, i, reversed});
+    const PackedLinkRecord& r = t.packedLinks[static_cast<size_t>(i)];
+    int16_t from = DecodeInt16(r.From), to = DecodeInt16(r.To);
+    if (from == to) continue;               // a link to itself is never heard, nor written back
+    if (!lineOrder && from > to) continue;  // the way back
+    bool swapped = call(to) < call(from);
+    if (swapped) std::swap(from, to);
+    lines.push_back({SortKey(call(from)), SortKey(call(to)), from, to, i, lineOrder && swapped});
   }
-  std::sort(lines.begin(), lines.end());
+  std::sort(lines.begin(), lines.end(), before);
   n.connections.reserve(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) {
     const Line& line = lines[k];
     const LinkRecord l = DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(line.at)]));
-    if (k + 1 < lines.size() && lines[k + 1].SamePair(line)) {
+    if (k + 1 < lines.size() && samePair(lines[k + 1], line)) {
       if (lineOrder) continue;
       const LinkRecord next =
           DecodeLinkRecord(RecordBytes(t.packedLinks[static_cast<size_t>(lines[k + 1].at)]));
       if (next.Status != l.Status || next.Stand != l.Stand || next.Baud != l.Baud) return false;
       continue;
     }
-    n.connections.push_back(
-        {std::string(line.a), std::string(line.b), l.Status, l.Stand, l.Baud, line.reversed});
+    n.connections.push_back({std::string(call(line.a)), std::string(call(line.b)), l.Status,
+                             l.Stand, l.Baud, line.reversed});
   }
   return true;
 }
