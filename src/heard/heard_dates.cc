@@ -81,11 +81,11 @@ const LocalDays::DayOffset& LocalDays::DayOf(int64_t number) {
   DayOffset& d = days_[static_cast<size_t>(number & (static_cast<int64_t>(days_.size()) - 1))];
   if (d.number == number) return d;
   d.number = number;
-  // Changes of the offset (summer time) are hours apart, never two in one day; a zone that
-  // counts leap seconds has offsets of odd seconds, and its days are asked time by time.
+  // Changes of the offset (summer time, a leap second where the zone counts them) are never
+  // two in one day: one offset at both ends holds all day.
   int64_t first = number * kSecondsPerDay, last = first + kSecondsPerDay - 1;
   std::optional<int64_t> at = OffsetAt(first), end = OffsetAt(last);
-  d.even = at && end && *at == *end && *at % 60 == 0;
+  d.even = at && end && *at == *end;
   d.offset = at.value_or(0);
   return d;
 }
