@@ -15,11 +15,11 @@ namespace {
 
 // The report goes out in pieces of 64 KiB as it is made: a report of many thousand lines is
 // never held whole, nor converted whole for the console, and goes out in few writes. Its lines
-// are put together in place, in the piece itself.
+// are put together in place, in the piece itself. The last piece goes out with Flush: where a
+// write failed, what is left is not written again (the failure's message is all that follows).
 class Pieces {
  public:
   explicit Pieces(OutputSink& out) : out_(out), piece_(new char[kPiece]) {}
-  ~Pieces() { Flush(); }
   Pieces& operator+=(std::string_view text) {
     if (text.size() > kPiece - used_) {
       Flush();
@@ -54,8 +54,9 @@ class Pieces {
   void Day(int64_t t) { *this += days_.Day(t); }
   void EndLine() { *this += '\n'; }
   void Flush() {
-    if (used_ > 0) out_.Write(std::string_view(piece_.get(), used_));
+    size_t used = used_;
     used_ = 0;
+    if (used > 0) out_.Write(std::string_view(piece_.get(), used));
   }
 
  private:
@@ -269,6 +270,7 @@ void WriteReport(const HeardComparison& c, OutputSink& out) {
        Counted(static_cast<int>(c.newLinks.size()), "neuer Link", "neue Links") + ", " +
        Counted(c.NewNodes(), "neuer Knoten", "neue Knoten") + ", " +
        Counted(c.OtherCalls(), "anderes Rufzeichen", "andere Rufzeichen") + "\n";
+  r.Flush();
 }
 
 }  // namespace hop
