@@ -3,8 +3,8 @@
 #include <iconv.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -144,8 +144,8 @@ ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
   }
   for (int c = 0; c < 256; ++c)
     tables->same[c] = tables->text[c].size() == 1 && tables->text[c][0] == static_cast<char>(c);
-  tables->asciiSame = std::all_of(tables->same.begin(), tables->same.begin() + 128,
-                                  [](bool same) { return same; });
+  tables->asciiSame =
+      std::all_of(tables->same.begin(), tables->same.begin() + 128, [](bool same) { return same; });
   result.tables_ = std::move(tables);
   return result;
 }
