@@ -39,6 +39,30 @@ class Broadcasters {
   std::vector<bool> byIndex_;
 };
 
+// Sorts rows by the one or two calls that calls(row) gives, compared by their SortKey first.
+template <typename Row, typename Calls>
+void SortByCalls(std::vector<Row*>& rows, Calls calls) {
+  struct Keyed {
+    uint64_t a, b;
+    Row* row;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (Row* row : rows) {
+    const auto& [a, b] = calls(row);
+    keyed.push_back({SortKey(a), SortKey(b), row});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    if (x.a != y.a) return x.a < y.a;
+    const auto& [xa, xb] = calls(x.row);
+    const auto& [ya, yb] = calls(y.row);
+    if (int c = xa.compare(ya)) return c < 0;
+    if (x.b != y.b) return x.b < y.b;
+    return xb < yb;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
+}
+
 // Sets the findings of c from c.lists and c.heard, which `listed` looks up.
 void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int days) {
   const ListedNetwork& lists = c.lists;
@@ -90,8 +114,8 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
       c.unjudged.push_back(l);
     }
   }
-  std::sort(fresh.begin(), fresh.end(), [](const HeardLink* x, const HeardLink* y) {
-    return std::tie(x->callA, x->callB) < std::tie(y->callA, y->callB);
+  SortByCalls(fresh, [](const HeardLink* l) {
+    return std::pair<std::string_view, std::string_view>(l->callA, l->callB);
   });
   std::vector<HeardStation*> unlisted;
   for (HeardStation& h : heard.stations) {
@@ -102,8 +126,9 @@ void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int da
       unlisted.push_back(&h);
   }
   auto byCall = [](const HeardStation* x, std::string_view call) { return x->call < call; };
-  std::sort(unlisted.begin(), unlisted.end(),
-            [](const HeardStation* x, const HeardStation* y) { return x->call < y->call; });
+  SortByCalls(unlisted, [](const HeardStation* h) {
+    return std::pair<std::string_view, std::string_view>(h->call, {});
+  });
   // The unlisted ends of new links are nodes.
   std::vector<bool> endOfFresh(unlisted.size(), false);
   for (const HeardLink* l : fresh)

@@ -32,15 +32,6 @@ long Find(const BuilderTables& t, std::string_view call) {
                        [&](long i) { return StationCall(t, static_cast<int>(i)); });
 }
 
-// The first 8 bytes of a text as a number, filled with zero bytes: two texts whose numbers
-// differ are in the order of their numbers.
-uint64_t SortKey(std::string_view text) {
-  uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i)
-    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-  return key;
-}
-
 // True when the halving search finds every station of the table: the calls ascend strictly
 // from the sentinel on, and each is in capitals as the search's key is (it then finds every
 // place of a table of any size up to the cap, heard_lists_test).

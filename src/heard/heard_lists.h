@@ -71,4 +71,13 @@ ListedNetwork ReadListedNetwork(const DataFiles& files, ListedFrom from = Listed
 // The call without its SSID ("QQ1ABC-7" -> "QQ1ABC").
 std::string BaseCall(const std::string& call);
 
+// The first 8 bytes of a text as a number, filled with zero bytes: two texts whose numbers
+// differ are in the order of their numbers, and most calls are told apart by them alone.
+inline uint64_t SortKey(std::string_view text) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return key;
+}
+
 }  // namespace hop
