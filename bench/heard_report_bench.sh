@@ -88,7 +88,7 @@ PY
 }
 make_db "$WORK/hopheard.db" year
 mkdir "$WORK/all"
-cp "$WORK/Hopwatch.STN" "$WORK/Hopwatch.LNK" "$WORK/all/"
+cp -p "$WORK/Hopwatch.STN" "$WORK/Hopwatch.LNK" "$WORK/all/"
 make_db "$WORK/all/hopheard.db" all
 
 cd "$WORK"
@@ -100,11 +100,22 @@ grep -q "mit 2500 Eintr..\?gen, .*Hopwatch.LNK mit 3500 Links" report.out ||
 grep -q "50000 Links" report.out ||
   { echo "the report did not read the database:" >&2; head -5 report.out >&2; exit 1; }
 
+# The floor must be a load that succeeds (status 0, nothing on standard error), not an error.
+floor_works() {
+  "$BUILD_DIR/hopwatch" /x > floor.out 2> floor.err && [ ! -s floor.err ] ||
+    { echo "hopwatch /x does not load the network in $DIGIDATA:" >&2; cat floor.out floor.err >&2; exit 1; }
+}
+floor_works
 time_pair "$RUNS" floor "$BUILD_DIR/hopwatch /x" report "$REPORT"
 floor=$(median < floor.t); report=$(median < report.t)
 summary=$(tail -1 report.out)
-(cd all && "$BUILD_DIR/hopbuild" > build.out && DIGIDATA="$WORK/all" $REPORT > report.out)
-(cd all && DIGIDATA="$WORK/all" time_pair "$RUNS" floor "$BUILD_DIR/hopwatch /x" report "$REPORT")
+# The second network in its own data directory, with its own fast-load file.
+export DIGIDATA="$WORK/all"
+(cd all && "$BUILD_DIR/hopbuild" > build.out && $REPORT > report.out)
+grep -q "46500 neue Links" all/report.out ||
+  { echo "the report did not read the second database:" >&2; tail -1 all/report.out >&2; exit 1; }
+floor_works
+(cd all && time_pair "$RUNS" floor "$BUILD_DIR/hopwatch /x" report "$REPORT")
 floor_all=$(median < all/floor.t); report_all=$(median < all/report.t)
 awk -v f="$floor" -v r="$report" -v n="$(wc -l < floor.t)" -v s="$summary" \
     -v fa="$floor_all" -v ra="$report_all" -v sa="$(tail -1 all/report.out)" \

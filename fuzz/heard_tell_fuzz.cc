@@ -1,8 +1,9 @@
 // The telling side of hopheard on a fuzzed heard database over the fixed small network: rows of
 // any bytes go into a real database (calls, aliases, times), then the report, the JSON and the
 // proposal are made from it, and the proposal is applied by the real update run. Checked: the
-// report holds no control code but the line feed, the JSON parses, every update line of the
-// proposal has the fields of its kind, and after the update run no heard node within the period
+// report and the JSON are the same read through the database's indexes and row by row without
+// them; the report holds no control code but the line feed, the JSON parses, every update line of
+// the proposal has the fields of its kind, and after the update run no heard node within the period
 // is missing from the station list, nor a link between two listed calls from the link list.
 // Input: a first line "DAYS QUIET" (QUIET a status letter or "-"), then one row a line:
 // "S call|alias|first|last|frames|lastNodes" or "L callA|callB|first|last|quality|reporter"
@@ -86,6 +87,14 @@ void WriteDb(const std::string& path, const std::vector<std::string>& rows) {
   sqlite3_close(db);
 }
 
+void Exec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    std::abort();
+  sqlite3_close(db);
+}
+
 // Every line of the proposal: a comment, or an update line with the commas of its kind.
 void CheckProposal(const std::string& text) {
   size_t begin = 0;
@@ -126,9 +135,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hop::DataFiles files = hop::fuzz::ScratchFiles();
   hop::HeardComparison c = hop::CompareWithLists(files, db, kNow, days, "hopheard");
 
-  for (char ch : hop::ReportText(c))
+  // Read row by row, without the indexes (as from a database of an older writer), it tells the
+  // same as through them.
+  std::string report = hop::ReportText(c), json = hop::ReportJson(c);
+  Exec(db, "DROP INDEX link_heard; DROP INDEX link_odd");
+  hop::HeardComparison rowByRow = hop::CompareWithLists(files, db, kNow, days, "hopheard");
+  if (rowByRow.heard.countedByIndex || hop::ReportText(rowByRow) != report ||
+      hop::ReportJson(rowByRow) != json)
+    std::abort();
+  Exec(db, std::string(hop::kHeardSchemaSql));
+
+  for (char ch : report)
     if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7F) std::abort();
-  if (!nlohmann::json::accept(hop::ReportJson(c))) std::abort();
+  if (!nlohmann::json::accept(json)) std::abort();
   std::string proposal = hop::ProposalText(c, quiet, "u.upd");
   CheckProposal(proposal);
 

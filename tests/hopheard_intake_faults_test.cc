@@ -64,7 +64,8 @@ TEST(HeardFaults, AFullDiskStopsTheRunTheDatabaseStaysWhole) {
   ASSERT_EQ(Hear(capture, dir / "roomy.db", dir.path()).status, 0);
   const std::string small = dir / "small";
   ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
-  Mount disk("tmpfs", small, "tmpfs", 0, "size=1m");
+  // Room for the first batch of frames with the indexes of its rows, not for the whole capture.
+  Mount disk("tmpfs", small, "tmpfs", 0, "size=2m");
   if (!disk.mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not allowed here: the full disk is not tested";
   const std::string db = small + "/heard.db";

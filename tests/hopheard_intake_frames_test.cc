@@ -3,6 +3,7 @@
 // database's rows compared with what the frame must give.
 #include <gtest/gtest.h>
 
+#include "heard/heard_schema.h"
 #include "hopheard_intake_harness.h"
 
 namespace hop::test {
@@ -193,6 +194,38 @@ TEST(HeardFrames, LaterHearingsWinEarlierOnesWidenTheTimes) {
                 "station ORDER BY call"),
             "QQ1KN|KNOT|1798797600|1798887600|1|1798887600\n"
             "QQ2AB|CD|1798797600|1798887600|2|1798884000\n");
+}
+
+// A database of a writer without the readers' indexes (its tables and rows only) gains them
+// when hopheard opens it, over its old rows too; the rows stay as they were.
+TEST(HeardFrames, ADatabaseOfAnOlderWriterGainsTheIndexes) {
+  TempDir dir;
+  const std::string db = dir / "heard.db";
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    std::string schema(kHeardSchemaSql);
+    schema = schema.substr(0, schema.find("CREATE INDEX")) +
+             "INSERT INTO meta VALUES ('schema', '1');"
+             "INSERT INTO station VALUES ('QQ9OLD', 'ALT', 5, 6, 7, 6);"
+             "INSERT INTO link VALUES ('QQ2AB', 'QQ9OLD', 5, 6, 99, 'QQ9OLD');";
+    EXPECT_EQ(sqlite3_exec(h, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+  }
+  const std::string indexes =
+      "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'link' ORDER BY name";
+  ASSERT_EQ(Sql(db, indexes), "sqlite_autoindex_link_1\n");
+  WriteFile(dir / "a.kiss", Kiss(Hex(kBroadcast + kEntryAb)));
+  RunResult r =
+      test::Run(Binary("hopheard"), {"--kiss-file", dir / "a.kiss", "--db", db, "--time", kTime},
+                dir.path(), kUtc);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Sql(db, indexes), "link_heard\nlink_odd\nsqlite_autoindex_link_1\n");
+  EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok\n");  // the indexes hold every row
+  EXPECT_EQ(Sql(db,
+                "SELECT call_a, call_b, last_heard FROM link INDEXED BY link_heard "
+                "ORDER BY last_heard"),
+            "QQ2AB|QQ9OLD|6\nQQ1KN|QQ2AB|1798884000\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hopheard_tell_fixture.h"
 #include "util/e2e.h"
 
 namespace hop::test {
@@ -88,6 +89,25 @@ TEST(StandardOutputFull, ReportedOnStandardError) {
     EXPECT_EQ(r.status, 28);
     EXPECT_EQ(r.err, "Runtime error 28: write standard output: No space left on device\n");
   }
+}
+
+// hopheard's report, many pieces long: only the message, not the piece whose write failed.
+TEST(StandardOutputFull, ReportOfHopheardReportedOnStandardError) {
+  if (!FileExists(Binary("hopheard"))) GTEST_SKIP() << "hopheard is not built";
+  TempDir net;
+  WriteLargeNetwork(net);
+  {
+    HeardDbWriter w(net / "hopheard.db");
+    w.Exec("BEGIN");
+    for (int i = 0; i < 3000; ++i)  // heard lately, not listed: a line each
+      w.Station(
+          {"QQ9" + std::to_string(100 + i), std::nullopt, kTellNow, kTellNow, 1, std::nullopt});
+    w.Exec("COMMIT");
+  }
+  RunResult r =
+      RunIntoFullOutput(Binary("hopheard"), {"--report", "--db", net / "hopheard.db"}, net.path());
+  EXPECT_EQ(r.status, 28);
+  EXPECT_EQ(r.err, "Runtime error 28: write standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/program_exit.h"
@@ -139,6 +142,10 @@ ConsoleCharset ConsoleCharset::Named(std::string_view charset) {
       tables->codePoints[c] = cp.size() == 1 ? cp[0] : U'?';
     }
   }
+  for (int c = 0; c < 256; ++c)
+    tables->same[c] = tables->text[c].size() == 1 && tables->text[c][0] == static_cast<char>(c);
+  tables->asciiSame =
+      std::all_of(tables->same.begin(), tables->same.begin() + 128, [](bool same) { return same; });
   result.tables_ = std::move(tables);
   return result;
 }
@@ -161,11 +168,36 @@ ConsoleCharset ConsoleCharset::FromEnvironment() {
 }
 
 std::string ConsoleCharset::FromCp437(std::string_view text) const {
-  if (raw_ || !tables_) return raw_ ? std::string(text) : std::string();
   std::string result;
-  result.reserve(text.size());
-  for (char c : text) result += tables_->text[static_cast<unsigned char>(c)];
+  AppendFromCp437(text, result);
   return result;
+}
+
+void ConsoleCharset::AppendFromCp437(std::string_view text, std::string& out) const {
+  if (raw_) {
+    out += text;
+    return;
+  }
+  if (!tables_) return;
+  // Runs of bytes that stay as they are (ASCII, in most charsets) go in at once: a report of
+  // many thousand lines is mostly such runs.
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  const Tables& t = *tables_;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t run = at;
+    if (t.asciiSame) {
+      // Eight bytes at a time while none has its high bit set.
+      for (uint64_t w; run + 8 <= text.size(); run += 8) {
+        std::memcpy(&w, text.data() + run, 8);
+        if (w & 0x8080808080808080ull) break;
+      }
+    }
+    while (run < text.size() && t.same[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text.data() + at, run - at);
+    if (run < text.size()) out += t.text[static_cast<unsigned char>(text[run++])];
+    at = run;
+  }
 }
 
 std::string ConsoleCharset::ToCp437(std::string_view text) const {
@@ -224,7 +256,7 @@ ConsoleWriter::~ConsoleWriter() {
 
 void ConsoleWriter::Write(std::string_view text) {
   if (failed_) return errors_.Write(text);
-  pending_ += charset_.FromCp437(text);
+  charset_.AppendFromCp437(text, pending_);
   if (pending_.size() >= 8192) Flush();
 }
 

@@ -36,6 +36,8 @@ class ConsoleCharset {
   const std::string& name() const { return name_; }
   // Code page 437 text to this charset; unconvertible characters become "?".
   std::string FromCp437(std::string_view text) const;
+  // The same, put at the end of out.
+  void AppendFromCp437(std::string_view text, std::string& out) const;
   // Text in this charset to code page 437; unconvertible characters become "?".
   std::string ToCp437(std::string_view text) const;
 
@@ -43,6 +45,8 @@ class ConsoleCharset {
   struct Tables {
     std::array<std::string, 256> text;       // code page 437 byte to this charset
     std::array<char32_t, 256> codePoints{};  // code page 437 byte to its code point
+    std::array<bool, 256> same{};            // the byte is itself in this charset (text[c] == c)
+    bool asciiSame = false;                  // so are all of 0 to 127
   };
   bool raw_ = false;
   bool utf8_ = false;  // UTF-8: converted here, without iconv

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/program_exit.h"
 
@@ -112,6 +113,35 @@ TEST(ConsoleCharsetTest, WhatCannotBeConvertedBecomesOneQuestionMark) {
   EXPECT_FALSE(latin1.raw());
   EXPECT_EQ(latin1.FromCp437("\x84\xB1\xE1"), "\xE4?\xDF");  // ▒ is not in Latin-1
   EXPECT_EQ(latin1.ToCp437("\xE4\xA4\xDF"), "\x84?\xE1");    // ¤ is not in code page 437
+}
+
+// A text goes out in runs of the bytes that stay as they are, eight at a time where it can: the
+// same bytes as converting it byte by byte, wherever the runs begin and end, also in a charset
+// whose ASCII is not ASCII.
+TEST(ConsoleCharsetTest, ATextComesOutAsItsBytesOneByOne) {
+  std::string text;
+  for (int n = 0; n < 40; ++n) {
+    text.append(static_cast<size_t>(n % 19), static_cast<char>('a' + n % 26));
+    text += static_cast<char>(0x80 + n * 3);  // a byte of the upper half between runs
+    if (n % 7 == 0) text += "\x84\x94";
+  }
+  for (int c = 0; c < 256; ++c) text += static_cast<char>(c);
+  std::vector<std::string> charsets = {"UTF-8", "ISO-8859-1", "CP437"};
+  if (ConsoleCharset::Named("IBM037").name() == "IBM037") charsets.push_back("IBM037");
+  for (const std::string& name : charsets) {
+    ConsoleCharset charset = ConsoleCharset::Named(name);
+    std::string byByte;
+    for (char c : text) byByte += charset.FromCp437(std::string_view(&c, 1));
+    for (size_t from = 0; from < 9; ++from) {
+      std::string_view part = std::string_view(text).substr(from);
+      std::string appended = "x";
+      charset.AppendFromCp437(part, appended);
+      std::string partByByte = "x";
+      for (char c : part) partByByte += charset.FromCp437(std::string_view(&c, 1));
+      EXPECT_EQ(appended, partByByte) << name << " from " << from;
+    }
+    EXPECT_EQ(charset.FromCp437(text), byByte) << name;
+  }
 }
 
 TEST(ConsoleCharsetTest, RawCp437PassesBytesUnchanged) {

@@ -1,9 +1,8 @@
 #include "heard/heard_compare.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
+#include <tuple>
 
 #include "common/console.h"
 #include "common/program_exit.h"
@@ -13,49 +12,61 @@ namespace hop {
 
 namespace {
 
-std::string PairKey(std::string_view a, std::string_view b) {
-  std::string key;
-  key.reserve(a.size() + b.size() + 1);
-  key.append(a).append(1, ' ').append(b);
-  return key;
-}
-
-// A set of pair keys that a pair of views can be looked up in without a string of its own.
-// FNV-1a: keys of a dozen bytes, looked up for every row of a large database.
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view key) const {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h);
+// Whether a listed call sent NODES itself: as the reader found it, or from the call's row. A
+// call that is not listed (no listed connection names one: its ends are listed) is searched
+// among the rows.
+class Broadcasters {
+ public:
+  Broadcasters(const ListedLookup& listed, const HeardDatabase& heard)
+      : listed_(listed), heard_(heard), byIndex_(heard.listedSentNodes) {
+    byIndex_.resize(listed.network().calls.size(), false);
+    for (const HeardStation& h : heard.stations) {
+      int at = listed.Call(h.call);
+      if (at >= 0 && h.lastNodes) byIndex_[static_cast<size_t>(at)] = true;
+    }
   }
+  bool operator()(const std::string& call) const {
+    int at = listed_.Call(call);
+    if (at >= 0) return byIndex_[static_cast<size_t>(at)];
+    for (const HeardStation& h : heard_.stations)
+      if (h.call == call) return h.lastNodes.has_value();
+    return false;
+  }
+
+ private:
+  const ListedLookup& listed_;
+  const HeardDatabase& heard_;
+  std::vector<bool> byIndex_;
 };
-using PairSet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
-// PairKey(a, b) in `key`, for a lookup; empty for calls longer than any call stored.
-std::string_view PairView(char (&key)[32], std::string_view a, std::string_view b) {
-  if (a.size() + b.size() + 1 > sizeof key) return {};
-  a.copy(key, a.size());
-  key[a.size()] = ' ';
-  b.copy(key + a.size() + 1, b.size());
-  return std::string_view(key, a.size() + b.size() + 1);
+// Sorts rows by the one or two calls that calls(row) gives, compared by their SortKey first.
+template <typename Row, typename Calls>
+void SortByCalls(std::vector<Row*>& rows, Calls calls) {
+  struct Keyed {
+    uint64_t a, b;
+    Row* row;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (Row* row : rows) {
+    const auto& [a, b] = calls(row);
+    keyed.push_back({SortKey(a), SortKey(b), row});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    if (x.a != y.a) return x.a < y.a;
+    const auto& [xa, xb] = calls(x.row);
+    const auto& [ya, yb] = calls(y.row);
+    if (int c = xa.compare(ya)) return c < 0;
+    if (x.b != y.b) return x.b < y.b;
+    return xb < yb;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
 }
 
-bool HasPair(const PairSet& set, std::string_view a, std::string_view b) {
-  char key[32];
-  return set.find(PairView(key, a, b)) != set.end();
-}
-
-}  // namespace
-
-int HeardComparison::NewNodes() const {
-  return static_cast<int>(std::count_if(newCalls.begin(), newCalls.end(),
-                                        [](const UnlistedCall& c) { return c.node; }));
-}
-
-HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, int64_t now,
-                             int days) {
-  HeardComparison c;
+// Sets the findings of c from c.lists and c.heard, which `listed` looks up.
+void Compare(HeardComparison& c, const ListedLookup& listed, int64_t now, int days) {
+  const ListedNetwork& lists = c.lists;
+  HeardDatabase& heard = c.heard;
   c.now = now;
   c.days = days;
   c.since = now - static_cast<int64_t>(days) * kSecondsPerDay;
@@ -73,28 +84,21 @@ HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, in
   c.olderLinks = static_cast<int>(heard.droppedLinks);
   c.olderCalls = static_cast<int>(heard.droppedStations);
 
-  std::unordered_map<std::string_view, const HeardStation*> stationOf;
-  for (const HeardStation& h : heard.stations) stationOf[h.call] = &h;
-  auto broadcasts = [&](const std::string& call) {
-    auto it = stationOf.find(call);
-    return it != stationOf.end() && it->second->lastNodes.has_value();
-  };
+  Broadcasters broadcasts(listed, heard);
   // Each heard link is a listed one, or new within the period, or older and only counted.
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> listedAt;
-  for (size_t i = 0; i < lists.connections.size(); ++i)
-    listedAt.emplace(PairKey(lists.connections[i].callA, lists.connections[i].callB), i);
   std::vector<HeardLink*> heardOf(lists.connections.size(), nullptr);
+  // Room for them all at once: what is not filled is never touched.
+  c.confirmed.reserve(lists.connections.size());
+  c.quiet.reserve(lists.connections.size());
+  c.unjudged.reserve(lists.connections.size());
   std::vector<HeardLink*> fresh;
-  std::unordered_set<std::string_view> freshEnds;
   for (HeardLink& l : heard.links) {
-    char key[32];
-    auto it = listedAt.find(PairView(key, l.callA, l.callB));
-    if (it != listedAt.end()) {
-      heardOf[it->second] = &l;
+    // The reader looked it up when it had a lookup.
+    int at = heard.listedSentNodes.empty() ? listed.Connection(l.callA, l.callB) : l.listed;
+    if (at >= 0) {
+      heardOf[static_cast<size_t>(at)] = &l;
     } else if (l.lastHeard >= c.since) {
       fresh.push_back(&l);
-      freshEnds.insert(l.callA);
-      freshEnds.insert(l.callB);
     } else {
       ++c.olderLinks;
     }
@@ -110,62 +114,77 @@ HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, in
       c.unjudged.push_back(l);
     }
   }
-  std::sort(fresh.begin(), fresh.end(), [](const HeardLink* x, const HeardLink* y) {
-    return std::tie(x->callA, x->callB) < std::tie(y->callA, y->callB);
+  SortByCalls(fresh, [](const HeardLink* l) {
+    return std::pair<std::string_view, std::string_view>(l->callA, l->callB);
   });
-  std::vector<UnlistedCall> calls;
+  std::vector<HeardStation*> unlisted;
   for (HeardStation& h : heard.stations) {
-    if (lists.Lists(h.call)) continue;
-    if (h.lastHeard < c.since) {
+    if (listed.Call(h.call) >= 0) continue;
+    if (h.lastHeard < c.since)
       ++c.olderCalls;
-      continue;
-    }
-    bool node = h.lastNodes.has_value() || h.alias.has_value() || h.frames == 0 ||
-                freshEnds.count(h.call) > 0;
-    std::vector<std::string> same = lists.SameBaseCall(h.call);
-    calls.push_back({std::move(h), node, std::move(same)});
+    else
+      unlisted.push_back(&h);
   }
-  std::sort(calls.begin(), calls.end(), [](const UnlistedCall& x, const UnlistedCall& y) {
-    return x.heard.call < y.heard.call;
+  auto byCall = [](const HeardStation* x, std::string_view call) { return x->call < call; };
+  SortByCalls(unlisted, [](const HeardStation* h) {
+    return std::pair<std::string_view, std::string_view>(h->call, {});
   });
-  c.newCalls = std::move(calls);
+  // The unlisted ends of new links are nodes.
+  std::vector<bool> endOfFresh(unlisted.size(), false);
+  for (const HeardLink* l : fresh)
+    for (std::string_view end : {std::string_view(l->callA), std::string_view(l->callB)}) {
+      auto it = std::lower_bound(unlisted.begin(), unlisted.end(), end, byCall);
+      if (it != unlisted.end() && (*it)->call == end)
+        endOfFresh[static_cast<size_t>(it - unlisted.begin())] = true;
+    }
+  c.newCalls.reserve(unlisted.size());
+  for (size_t i = 0; i < unlisted.size(); ++i) {
+    const HeardStation& h = *unlisted[i];
+    bool node = h.lastNodes.has_value() || h.alias.has_value() || h.frames == 0 || endOfFresh[i];
+    c.newCalls.push_back({h, node, lists.SameBaseCall(h.call)});
+  }
   c.newLinks.reserve(fresh.size());
   for (HeardLink* l : fresh) {
-    bool aListed = lists.Lists(l->callA), bListed = lists.Lists(l->callB);
-    c.newLinks.push_back({std::move(*l), aListed, bListed});
+    bool aListed = listed.Call(l->callA) >= 0, bListed = listed.Call(l->callB) >= 0;
+    c.newLinks.push_back({*l, aListed, bListed});
   }
+}
+
+}  // namespace
+
+int HeardComparison::NewNodes() const {
+  return static_cast<int>(std::count_if(newCalls.begin(), newCalls.end(),
+                                        [](const UnlistedCall& c) { return c.node; }));
+}
+
+HeardComparison CompareHeard(ListedNetwork lists, HeardDatabase heard, int64_t now, int days) {
+  HeardComparison c;
+  c.lists = std::move(lists);
+  c.heard = std::move(heard);
+  Compare(c, ListedLookup(c.lists), now, days);
   return c;
 }
 
 HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPath, int64_t now,
-                                 int days, std::string_view program) {
+                                 int days, std::string_view program, ListedFrom from) {
   ConsoleCharset local = ConsoleCharset::FromEnvironment();
   std::string database = local.ToCp437(dbPath);
-  HeardDatabase heard;
-  ListedNetwork lists;
+  HeardComparison c;
+  std::optional<ListedLookup> listed;
   try {
-    lists = ReadListedNetwork(files);
+    c.lists = ReadListedNetwork(files, from);
+    listed.emplace(c.lists);
     // Of the database only what the comparison names: listed calls and links, and what was heard
     // within the period; the rest is counted.
-    const int64_t since = now - static_cast<int64_t>(days) * kSecondsPerDay;
-    PairSet listedPairs;
-    for (const ListedConnection& l : lists.connections)
-      listedPairs.insert(PairKey(l.callA, l.callB));
-    HeardKeep keep;
-    keep.station = [&](std::string_view call, int64_t last) {
-      return last >= since || lists.Lists(call);
-    };
-    keep.link = [&](std::string_view a, std::string_view b, int64_t last) {
-      return last >= since || HasPair(listedPairs, a, b);
-    };
-    heard = ReadHeardDatabase(dbPath, database, keep);
+    c.heard = ReadHeardDatabase(dbPath, database,
+                                {&*listed, now - static_cast<int64_t>(days) * kSecondsPerDay});
   } catch (RuntimeError&) {
     throw;
   } catch (ProgramExit& e) {
     if (!e.message.empty()) e.message = std::string(program) + ": " + e.message;
     throw;
   }
-  HeardComparison c = CompareHeard(lists, std::move(heard), now, days);
+  Compare(c, *listed, now, days);
   c.sources.database = database;
   c.sources.stationList = local.ToCp437(files.StationFileName);
   c.sources.linkList = local.ToCp437(files.LinkFileName);

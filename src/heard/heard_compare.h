@@ -3,6 +3,7 @@
 // comparison behind the report, the JSON, the update proposal and the map.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,25 +13,27 @@
 
 namespace hop {
 
+// The findings name the rows of the lists and of the database that the comparison holds (in
+// `lists` and `heard`), not copies of them.
 struct ConfirmedLink {
-  ListedConnection listed;
-  HeardLink heard;
+  const ListedConnection& listed;
+  const HeardLink& heard;
 };
 
 struct QuietLink {
-  ListedConnection listed;
+  const ListedConnection& listed;
   std::optional<int64_t> lastHeard;  // nullopt: never heard
 };
 
 struct NewLink {
-  HeardLink heard;
+  const HeardLink& heard;
   bool aListed = false, bListed = false;  // whether each end is in the station list
 };
 
 // A heard call the station list lacks: a node (it sent NODES, was named in a broadcast or is the
 // end of a heard link) or another call (only a source of frames).
 struct UnlistedCall {
-  HeardStation heard;
+  const HeardStation& heard;
   bool node = false;
   std::vector<std::string> sameBaseCall;  // listed calls that differ from it only in the SSID
 };
@@ -46,13 +49,23 @@ struct TellSources {
 };
 
 struct HeardComparison {
+  HeardComparison() = default;
+  // Moved, never copied: a copy's findings would name the rows of the original.
+  HeardComparison(HeardComparison&&) = default;
+  HeardComparison& operator=(HeardComparison&&) = default;
+  HeardComparison(const HeardComparison&) = delete;
+  HeardComparison& operator=(const HeardComparison&) = delete;
+
+  ListedNetwork lists;
+  HeardDatabase heard;  // the rows the reader kept
   int64_t now = 0;
   int days = 30;
   int64_t since = 0;  // now - days * 86400: heard at or after this counts
   TellSources sources;
   std::vector<ConfirmedLink> confirmed;
   std::vector<QuietLink> quiet;
-  std::vector<ListedConnection> unjudged;  // not confirmed, an end never sent NODES
+  // Not confirmed, an end never sent NODES.
+  std::vector<std::reference_wrapper<const ListedConnection>> unjudged;
   std::vector<NewLink> newLinks;
   std::vector<UnlistedCall> newCalls;  // in the order of their calls
   // Heard links and calls that the lists lack, heard last before `since`: counted only.
@@ -64,13 +77,14 @@ struct HeardComparison {
 
 // Compares; everything sorted by calls. A heard call matches a listed call only when the two are
 // equal (an SSID is part of the call: "QQ1ABC-1" is not "QQ1ABC").
-HeardComparison CompareHeard(const ListedNetwork& lists, HeardDatabase heard, int64_t now,
-                             int days);
+HeardComparison CompareHeard(ListedNetwork lists, HeardDatabase heard, int64_t now, int days);
 
-// Reads the database at dbPath and the lists of the data directory and compares them, with the
-// names of the sources set for the headings (in code page 437). A database or list that cannot
-// be used throws ProgramExit; its message begins with `program` ("hopheard", "hopmap").
+// Reads the database at dbPath and the lists of the data directory (as `from` allows) and
+// compares them, with the names of the sources set for the headings (in code page 437). A
+// database or list that cannot be used throws ProgramExit; its message begins with `program`
+// ("hopheard", "hopmap").
 HeardComparison CompareWithLists(const DataFiles& files, const std::string& dbPath, int64_t now,
-                                 int days, std::string_view program);
+                                 int days, std::string_view program,
+                                 ListedFrom from = ListedFrom::kLists);
 
 }  // namespace hop

@@ -3,13 +3,13 @@
 // the database however much the writer adds meanwhile.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/data_dir.h"
+#include "heard/heard_lists.h"
 
 namespace hop {
 
@@ -32,12 +32,16 @@ struct HeardLink {
   int64_t firstHeard = 0;
   int64_t lastHeard = 0;
   int quality = 0;
+  int listed = -1;  // read with a lookup: the listed connection's index in its network, or -1
   std::string reporter;
 };
 
 struct HeardDatabase {
   std::vector<HeardStation> stations;  // in no particular order
   std::vector<HeardLink> links;        // in no particular order
+  // Read with a lookup, the listed calls' rows are not kept: of each (by its index in the
+  // lookup's network) only whether it sent NODES itself.
+  std::vector<bool> listedSentNodes;
   std::vector<std::pair<std::string, int64_t>> tally;
   // Rows left out because a call in them is not a call as stored (see IsHeardCall).
   int64_t skippedRows = 0;
@@ -46,13 +50,18 @@ struct HeardDatabase {
   std::optional<int64_t> firstHeard, lastHeard;
   // Rows that HeardKeep left out: only counted.
   int64_t droppedStations = 0, droppedLinks = 0;
+  // Whether the links that were left out were counted through the indexes (else row by row:
+  // a database without them, or with a row that link_odd holds).
+  bool countedByIndex = false;
 };
 
-// Which rows a reader needs; the others are counted and not copied (a database collected over
-// months holds many more than a report names). Empty functions keep every row.
+// Which rows a reader needs: the listed connections whenever they were heard, the unlisted ones
+// and the unlisted calls when heard at or after `since`, and of the listed calls whether they
+// sent NODES; the rest are counted and not copied (a database collected over months holds many
+// more than a report names). Without a lookup every row is kept.
 struct HeardKeep {
-  std::function<bool(std::string_view call, int64_t lastHeard)> station;
-  std::function<bool(std::string_view callA, std::string_view callB, int64_t lastHeard)> link;
+  const ListedLookup* listed = nullptr;
+  int64_t since = 0;
 };
 
 // The database's place when --db does not name one: hopheard.db in the data directory.

@@ -3,13 +3,18 @@
 #include "heard/heard_reader.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <set>
 #include <thread>
 
 #include "common/program_exit.h"
+#include "heard/heard_compare.h"
+#include "heard/heard_json.h"
+#include "heard/heard_report.h"
 #include "hopheard_tell_fixture.h"
 #include "util/e2e.h"
 
@@ -195,6 +200,81 @@ TEST(HeardReader, ReadsOneStateWhileTheWriterCommits) {
   EXPECT_EQ(failed, "");
   EXPECT_GE(written, 50);
   EXPECT_GT(largest, 0);
+}
+
+// The small network's lists and a database of rows of every kind the writer makes, and of those
+// a hand edit can make where SQLite and the reader see a time apart (text, a fraction, far
+// away): the report and the JSON read through the indexes, and row by row from the same rows
+// without them (a database of an older writer) or beside a row that link_odd holds.
+TEST(HeardReader, ReadsTheSameThroughTheIndexesAsRowByRow) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  test::TempDir dir;
+  test::WriteFile(dir / "Hopwatch.STN", test::kTellStations);
+  test::WriteFile(dir / "Hopwatch.LNK", test::kTellLinks);
+  const std::string db = dir / "hopheard.db";
+  test::WriteTellDb(db);
+  {
+    HeardDbWriter w(db);
+    w.Exec("BEGIN");
+    for (const char* row : {
+             // unlisted: heard within the period, before it, long ago, with no reporter
+             "('QQ0EE', 'QQ9NEU', 1, 1798800000, 5, 'QQ9NEU')",
+             "('QQ1AA', 'QQ1BB', 1, 1790000000, 5, 'QQ1AA')",
+             "('QQ1AA', 'QQ1CC', 1, 5, 5, 'nobody')",
+             // a time as text, which SQLite puts after every number
+             "('QQ1AA', 'QQ1DD', 1, 'gestern', 5, 'QQ1AA')",
+             "('QQ0AA', 'QQ0EE', 1, '17988', 5, 'QQ0AA')",
+             // fractions about the start of the period, 04.12.2026 12:00 = 1796385600
+             "('QQ1AA', 'QQ1EE', 1, 1796385599.5, 5, 'QQ1AA')",
+             "('QQ1AA', 'QQ1FF', 1, 1796385600.5, 5, 'QQ1AA')",
+             "('QQ1AA', 'QQ1GG', 1, -1.5, 5, 'QQ1AA')",
+             "('QQ1AA', 'QQ1HH', 1, 9.5e18, 5, 'QQ1AA')",
+             // the listed ones that were quiet, at both ends of the number line
+             "('QQ0CC', 'QQ0DD-2', 1, -9223372036854775808, 7, 'QQ0CC')",
+         })
+      w.Exec(std::string("INSERT INTO link VALUES ") + row);
+    w.Exec("INSERT INTO station VALUES ('QQ1AA', NULL, 1, 'heute', 3, NULL)");
+    w.Exec("INSERT INTO station VALUES ('QQ1BB', x'', 1, 1798800000.25, 3, 1)");
+    w.Exec("COMMIT");
+  }
+  DataFiles files = FindDataFiles({dir.path(), std::nullopt, ""});
+  struct Told {
+    std::string report, json;
+    bool byIndex;
+  };
+  // What it tells, with the database's name as DB.
+  auto tell = [&](const std::string& path) {
+    HeardComparison c = CompareWithLists(files, path, test::kTellNow, 30, "hopheard");
+    Told told{ReportText(c), ReportJson(c), c.heard.countedByIndex};
+    for (std::string* text : {&told.report, &told.json})
+      for (size_t at; (at = text->find(path)) != std::string::npos;)
+        text->replace(at, path.size(), "DB");
+    return told;
+  };
+  const std::string older = dir / "older.db";
+  test::WriteFile(older, test::ReadFile(db));
+  {
+    HeardDbWriter w(older);
+    w.Exec("DROP INDEX link_heard; DROP INDEX link_odd");
+  }
+  Told byIndex = tell(db), byRow = tell(older);
+  EXPECT_TRUE(byIndex.byIndex);
+  EXPECT_FALSE(byRow.byIndex);
+  EXPECT_EQ(byIndex.report, byRow.report);
+  EXPECT_EQ(byIndex.json, byRow.json);
+
+  // One row that is no link as stored: every row is read one by one, with the same outcome as
+  // without the indexes.
+  for (const std::string& path : {db, older}) {
+    HeardDbWriter w(path);
+    w.Exec("INSERT INTO link VALUES ('QQ1AA', 'qq1zz', 1, 5, 5, 'QQ1AA')");
+  }
+  Told oddByIndex = tell(db), oddByRow = tell(older);
+  EXPECT_FALSE(oddByIndex.byIndex);
+  EXPECT_EQ(oddByIndex.report, oddByRow.report);
+  EXPECT_EQ(oddByIndex.json, oddByRow.json);
+  EXPECT_NE(oddByIndex.report, byIndex.report);  // the row is counted as one that is none
 }
 
 TEST(HeardReader, LeavesTheDatabaseAsItWas) {

@@ -1,5 +1,9 @@
 #include "heard/heard_report.h"
 
+#include <charconv>
+#include <cstring>
+#include <memory>
+
 #include "builder/check_findings.h"
 #include "common/codes.h"
 #include "common/cp437.h"
@@ -9,37 +13,87 @@ namespace hop {
 
 namespace {
 
-// The report goes out in pieces as it is made: a report of many thousand lines is never held
-// whole, nor converted whole for the console.
+// The report goes out in pieces of 64 KiB as it is made: a report of many thousand lines is
+// never held whole, nor converted whole for the console, and goes out in few writes. Its lines
+// are put together in place, in the piece itself. The last piece goes out with Flush: where a
+// write failed, what is left is not written again (the failure's message is all that follows).
 class Pieces {
  public:
-  explicit Pieces(OutputSink& out) : out_(out) {}
-  ~Pieces() { Flush(); }
+  explicit Pieces(OutputSink& out) : out_(out), piece_(new char[kPiece]) {}
   Pieces& operator+=(std::string_view text) {
-    text_ += text;
-    if (text_.size() >= 16384) Flush();
+    if (text.size() > kPiece - used_) {
+      Flush();
+      if (text.size() > kPiece) {
+        out_.Write(text);
+        return *this;
+      }
+    }
+    std::memcpy(piece_.get() + used_, text.data(), text.size());
+    used_ += text.size();
     return *this;
   }
+  Pieces& operator+=(char c) { return *this += std::string_view(&c, 1); }
+  // The text cut or filled with blanks to n characters (FitText).
+  void Fit(std::string_view text, size_t n) {
+    text = text.substr(0, n);
+    *this += text;
+    for (size_t i = text.size(); i < n; ++i) *this += ' ';
+  }
+  void Number(int64_t n) {
+    char digits[24];
+    *this += std::string_view(
+        digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+  }
+  // Counted(n, one, many)
+  void Count(int n, std::string_view one, std::string_view many) {
+    Number(n);
+    *this += ' ';
+    *this += n == 1 ? one : many;
+  }
+  void DayTime(int64_t t) { *this += days_.DayTime(t); }
+  void Day(int64_t t) { *this += days_.Day(t); }
+  void EndLine() { *this += '\n'; }
   void Flush() {
-    if (!text_.empty()) out_.Write(text_);
-    text_.clear();
+    size_t used = used_;
+    used_ = 0;
+    if (used > 0) out_.Write(std::string_view(piece_.get(), used));
   }
 
  private:
+  static constexpr size_t kPiece = 65536;
   OutputSink& out_;
-  std::string text_;
+  std::unique_ptr<char[]> piece_;
+  size_t used_ = 0;
+  LocalDays days_;
 };
 
-std::string Tagged(std::string_view tag, const std::string& first, const std::string& second) {
-  return FitText(tag, 11) + FitText(first, 10) + FitText(second, 10);
+void Tagged(Pieces& r, std::string_view tag, std::string_view first, std::string_view second) {
+  r.Fit(tag, 11);
+  r.Fit(first, 10);
+  r.Fit(second, 10);
 }
 
-std::string Listed(const ListedConnection& l) { return LinkStatusCode(l.status) + " " + l.stand; }
+void Listed(Pieces& r, const ListedConnection& l) {
+  r += StatusWritten(l.status);
+  r += ' ';
+  r += l.stand;
+}
 
-std::string Quality(const HeardLink& l) {
-  std::string text = "Qualit\x84t " + std::to_string(l.quality);
-  if (!l.reporter.empty()) text += " von " + l.reporter;
-  return text;
+void Quality(Pieces& r, const HeardLink& l) {
+  r += "Qualit\x84t ";
+  r.Number(l.quality);
+  if (!l.reporter.empty()) {
+    r += " von ";
+    r += l.reporter;
+  }
+}
+
+void SameBaseCalls(Pieces& r, const UnlistedCall& u) {
+  for (const std::string& other : u.sameBaseCall) {
+    r += "  (Liste: ";
+    r += other;
+    r += ')';
+  }
 }
 
 int64_t Tally(const HeardComparison& c, std::string_view kind) {
@@ -94,17 +148,32 @@ void Head(const HeardComparison& c, Pieces& r) {
 void ConfirmedSection(const HeardComparison& c, Pieces& r) {
   r += "\nBest\x84tigte Links (geh\x94rt seit " + DayTimeText(c.since) +
        "): " + std::to_string(c.confirmed.size()) + "\n";
-  for (const ConfirmedLink& l : c.confirmed)
-    r += Tagged("best\x84tigt", l.listed.callA, l.listed.callB) + Listed(l.listed) + "  zuletzt " +
-         DayTimeText(l.heard.lastHeard) + "  " + Quality(l.heard) + "\n";
+  for (const ConfirmedLink& l : c.confirmed) {
+    Tagged(r, "best\x84tigt", l.listed.callA, l.listed.callB);
+    Listed(r, l.listed);
+    r += "  zuletzt ";
+    r.DayTime(l.heard.lastHeard);
+    r += "  ";
+    Quality(r, l.heard);
+    r.EndLine();
+  }
 }
 
 void QuietSection(const HeardComparison& c, Pieces& r) {
   r += "\nStill gewordene Links (nicht geh\x94rt seit " + DayTimeText(c.since) +
        ", beide Enden senden NODES): " + std::to_string(c.quiet.size()) + "\n";
-  for (const QuietLink& l : c.quiet)
-    r += Tagged("still", l.listed.callA, l.listed.callB) + Listed(l.listed) + "  " +
-         (l.lastHeard ? "zuletzt " + DayText(*l.lastHeard) : std::string("nie geh\x94rt")) + "\n";
+  for (const QuietLink& l : c.quiet) {
+    Tagged(r, "still", l.listed.callA, l.listed.callB);
+    Listed(r, l.listed);
+    r += "  ";
+    if (l.lastHeard) {
+      r += "zuletzt ";
+      r.Day(*l.lastHeard);
+    } else {
+      r += "nie geh\x94rt";
+    }
+    r.EndLine();
+  }
   r += "\nNicht beurteilbare Links (ein Ende hat nie NODES gesendet): " +
        std::to_string(c.unjudged.size()) + "\n";
 }
@@ -113,13 +182,19 @@ void NewSections(const HeardComparison& c, Pieces& r) {
   r += "\nGeh\x94rte Links, die in der Linkliste fehlen: " + std::to_string(c.newLinks.size()) +
        "\n";
   for (const NewLink& l : c.newLinks) {
-    r += Tagged("neu-Link", l.heard.callA, l.heard.callB) + "zuletzt " +
-         DayTimeText(l.heard.lastHeard) + "  " + Quality(l.heard);
-    std::string missing;
-    if (!l.aListed) missing = l.heard.callA;
-    if (!l.bListed) missing += (missing.empty() ? "" : " und ") + l.heard.callB;
-    if (!missing.empty()) r += "  (" + missing + " nicht in der Stationsliste)";
-    r += "\n";
+    Tagged(r, "neu-Link", l.heard.callA, l.heard.callB);
+    r += "zuletzt ";
+    r.DayTime(l.heard.lastHeard);
+    r += "  ";
+    Quality(r, l.heard);
+    if (!l.aListed || !l.bListed) {
+      r += "  (";
+      if (!l.aListed) r += l.heard.callA;
+      if (!l.aListed && !l.bListed) r += " und ";
+      if (!l.bListed) r += l.heard.callB;
+      r += " nicht in der Stationsliste)";
+    }
+    r.EndLine();
   }
   r += "\nGeh\x94rte Knoten, die in der Stationsliste fehlen: " + std::to_string(c.NewNodes()) +
        "\n";
@@ -127,21 +202,30 @@ void NewSections(const HeardComparison& c, Pieces& r) {
     if (!u.node) continue;
     const HeardStation& h = u.heard;
     std::string alias = h.alias ? ShownAlias(*h.alias) : "";
-    r += FitText("neu-Knoten", 11) + FitText(h.call, 10) +
-         FitText(alias.empty() ? "" : "Alias " + alias, 14) + "zuletzt " +
-         DayTimeText(h.lastHeard) + "  " + (h.lastNodes ? "sendet NODES" : "in NODES genannt");
-    if (h.frames > 0) r += ", " + Counted(static_cast<int>(h.frames), "Rahmen", "Rahmen");
-    for (const std::string& other : u.sameBaseCall) r += "  (Liste: " + other + ")";
-    r += "\n";
+    r.Fit("neu-Knoten", 11);
+    r.Fit(h.call, 10);
+    r.Fit(alias.empty() ? "" : "Alias " + alias, 14);
+    r += "zuletzt ";
+    r.DayTime(h.lastHeard);
+    r += h.lastNodes ? "  sendet NODES" : "  in NODES genannt";
+    if (h.frames > 0) {
+      r += ", ";
+      r.Count(static_cast<int>(h.frames), "Rahmen", "Rahmen");
+    }
+    SameBaseCalls(r, u);
+    r.EndLine();
   }
   r += "\nAndere geh\x94rte Rufzeichen, die in der Stationsliste fehlen: " +
        std::to_string(c.OtherCalls()) + "\n";
   for (const UnlistedCall& u : c.newCalls) {
     if (u.node) continue;
-    r += Tagged("geh\x94rt", u.heard.call, "") + "zuletzt " + DayTimeText(u.heard.lastHeard) +
-         "  " + Counted(static_cast<int>(u.heard.frames), "Rahmen", "Rahmen");
-    for (const std::string& other : u.sameBaseCall) r += "  (Liste: " + other + ")";
-    r += "\n";
+    Tagged(r, "geh\x94rt", u.heard.call, "");
+    r += "zuletzt ";
+    r.DayTime(u.heard.lastHeard);
+    r += "  ";
+    r.Count(static_cast<int>(u.heard.frames), "Rahmen", "Rahmen");
+    SameBaseCalls(r, u);
+    r.EndLine();
   }
   if (c.olderLinks > 0 || c.olderCalls > 0)
     r += "\nVor dem " + DayTimeText(c.since) +
@@ -186,6 +270,7 @@ void WriteReport(const HeardComparison& c, OutputSink& out) {
        Counted(static_cast<int>(c.newLinks.size()), "neuer Link", "neue Links") + ", " +
        Counted(c.NewNodes(), "neuer Knoten", "neue Knoten") + ", " +
        Counted(c.OtherCalls(), "anderes Rufzeichen", "andere Rufzeichen") + "\n";
+  r.Flush();
 }
 
 }  // namespace hop

@@ -20,8 +20,10 @@ namespace {
 // The exit status of an update file that would replace one of the data files or the database.
 constexpr int kRefusedOutputStatus = 3;
 
-HeardComparison Compare(const TellRequest& r) {
-  return CompareWithLists(r.files, r.dbPath, r.now, r.days, "hopheard");
+// The report and the JSON may take the lists from a current fast-load file; the proposal names
+// each link as its line does, which only the lists tell.
+HeardComparison Compare(const TellRequest& r, ListedFrom from) {
+  return CompareWithLists(r.files, r.dbPath, r.now, r.days, "hopheard", from);
 }
 
 template <typename F>
@@ -82,14 +84,14 @@ std::string Written(const std::string& name, const ProposalCounts& n) {
 
 int TellReport(const TellRequest& request, OutputSink& out) {
   return Telling(out, [&] {
-    WriteReport(Compare(request), out);
+    WriteReport(Compare(request, ListedFrom::kCurrentBuild), out);
     return 0;
   });
 }
 
 int TellJson(const TellRequest& request, OutputSink& out, std::string& json) {
   return Telling(out, [&] {
-    json = ReportJson(Compare(request));
+    json = ReportJson(Compare(request, ListedFrom::kCurrentBuild));
     return 0;
   });
 }
@@ -103,7 +105,7 @@ int TellUpdate(const TellRequest& request, OutputSink& out) {
                 "berschrieben.\n");
       return kRefusedOutputStatus;
     }
-    HeardComparison c = Compare(request);
+    HeardComparison c = Compare(request, ListedFrom::kLists);
     ProposalCounts n;
     std::string text = ProposalText(c, request.quietStatus, name, &n);
     WriteProposal(request.updatePath, name, text);
