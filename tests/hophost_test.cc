@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "host_harness.h"
 #include "util/strace.h"
@@ -782,6 +783,10 @@ TEST(HophostSocket, TheSocketFileIsThereOnlyOnceTheHostListens) {
   int fd = ConnectHostSocket(sock);
   EXPECT_GE(fd, 0) << std::strerror(errno);
   if (fd >= 0) close(fd);
+  // strace leaves its tracee running when it is killed: the host first.
+  std::istringstream children(ReadFile("/proc/" + std::to_string(host.pid()) + "/task/" +
+                                       std::to_string(host.pid()) + "/children"));
+  for (pid_t child; children >> child;) kill(child, SIGKILL);
 }
 
 TEST(HophostSocket, DefaultSocketLivesInAPrivateDirectory) {
